@@ -1,0 +1,97 @@
+#include "app/AppInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace oxel {
+
+QString ProgramTitle() { return QStringLiteral("Oxel Connect"); }
+QString ProgramVersion() { return QStringLiteral("V1.31"); }
+QString WindowTitle() { return ProgramTitle() + QLatin1Char(' ') + ProgramVersion(); }
+
+static QString xdgFolder(const char* variable, const QString& fallback)
+{
+    // Read the variable directly so that a test can point it elsewhere at run time.
+    QString base = QString::fromLocal8Bit(qgetenv(variable));
+    if (base.isEmpty())
+        base = fallback;
+    return QDir::cleanPath(base) + QLatin1Char('/') + ProgramTitle();
+}
+
+QString AppDataPath()
+{
+    return xdgFolder("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+}
+
+QString MessDataPath()
+{
+    return xdgFolder("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+}
+
+QString ProgramFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+QString DataFolder()
+{
+    const QString overridden = QString::fromLocal8Bit(qgetenv("OXEL_DATA_DIR"));
+    if (!overridden.isEmpty())
+        return QDir::cleanPath(overridden);
+    const QString bin = ProgramFolder();
+    const QStringList candidates = {
+        bin + QStringLiteral("/data"),
+        bin + QStringLiteral("/../data"),
+        bin + QStringLiteral("/../../data"),
+        bin + QStringLiteral("/../../../data"),
+        bin + QStringLiteral("/../share/oxel-connect"),
+    };
+    for (const QString& c : candidates) {
+        if (QFileInfo::exists(c + QStringLiteral("/products.json")))
+            return QDir::cleanPath(c);
+    }
+#ifdef OXEL_SOURCE_DATA_DIR
+    return QStringLiteral(OXEL_SOURCE_DATA_DIR);
+#else
+    return QDir::cleanPath(bin + QStringLiteral("/data"));
+#endif
+}
+
+QChar DecimalSeparator(const QLocale& locale)
+{
+    const QString text = locale.toString(1.3, 'f', 1);
+    return text.size() >= 2 ? text.at(1) : QLatin1Char('.');
+}
+
+const std::array<QColor, 15>& Palette()
+{
+    static const std::array<QColor, 15> colours = {
+        QColor(204, 204, 204), QColor(130, 130, 130), QColor(255, 255, 255), QColor(158, 232, 155),
+        QColor(239, 162, 162), QColor(0, 100, 0),     QColor(255, 165, 0),   QColor(242, 180, 123),
+        QColor(32, 157, 188),  QColor(214, 61, 61),   QColor(234, 240, 67),  QColor(51, 153, 255),
+        QColor(0, 139, 156),   QColor(0, 76, 151),    QColor(22, 139, 200),
+    };
+    return colours;
+}
+
+QString SafeFileName(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
+        out.append(ok ? c : QLatin1Char('_'));
+    }
+    // "." and ".." (and any leading dot) would name the folder itself or its parent.
+    while (out.startsWith(QLatin1Char('.')))
+        out[0] = QLatin1Char('_');
+    return out.left(64);
+}
+
+} // namespace oxel

@@ -1,0 +1,35 @@
+#pragma once
+// The one place that decides decimals, rounds and produces display texts.
+#include "model/DeviceIdentity.h"
+#include <QChar>
+#include <QString>
+
+namespace oxel {
+
+struct FormatResult {
+    double RoundedValue = 0.0;
+    // 11 characters, right-aligned, locale decimal separator (QLocale()).
+    QString FormattedValue;
+    // Decimals chosen; -1 when no rule applied (then FormattedValue is the
+    // unrounded value in the same 11-character form).
+    int decimals = -1;
+};
+
+// unit: a unit text, a number of decimals ("0".."3"), or "Stat".
+FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity& id);
+
+// Right-align: pad on the left with `pad` up to width; cut to width only when truncate.
+QString Ausrichten(int width, const QString& text, QChar pad = QLatin1Char(' '), bool truncate = false);
+// Left-align: trimmed, padded with blanks, cut to exactly width.
+QString AusrichtenL(int width, const QString& text);
+// Fractional digits of a value as a number: 2.125 -> 125, 2.5 -> 5, 3 -> 0.
+int GetDecimalsInt(double value);
+// Half-to-even rounding at the given decimals.
+double RoundTo(double value, int decimals);
+// Decimals given as text (a profile flag); non-numeric text rounds to 0 decimals.
+double RoundTo(double value, const QString& decimals);
+// Value written with a fixed number of decimals ("####0.00" style: no group
+// separators) and the locale's decimal separator.
+QString FormatFixed(double value, int decimals);
+
+} // namespace oxel
