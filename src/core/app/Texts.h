@@ -3,6 +3,9 @@
 // statistics labels 0..20) and the current language (0 German, 1 English).
 #include <QString>
 
+#include <array>
+#include <vector>
+
 namespace oxel {
 
 class EventLog;
@@ -25,11 +28,14 @@ public:
     QString message(int entry) const { return text(Message, entry); }
     QString statistic(int entry) const { return text(Statistic, entry); }
 
-    // Filling the message and statistics tables writes "Hallo" to the log first.
+    // Start-up step "fill the message and statistics tables": writes "Hallo"
+    // to the log. The tables themselves are complete from construction on.
     void fillMessageTables(EventLog* log);
 
 private:
     int m_language = 0;
+    // [table][entry][language]; language 2 exists but stays empty.
+    std::array<std::vector<std::array<QString, 3>>, 3> m_tables;
 };
 
 } // namespace oxel
