@@ -15,7 +15,9 @@ struct FormatResult {
     int decimals = -1;
 };
 
-// unit: a unit text, a number of decimals ("0".."3"), or "Stat".
+// unit: a unit text, a number of decimals ("0".."3"; more digits round and
+// format with that many decimals, at most 15), or "Stat". Pure: the result
+// depends on the arguments only.
 FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity& id);
 
 // Right-align: pad on the left with `pad` up to width; cut to width only when truncate.
@@ -24,7 +26,10 @@ QString Ausrichten(int width, const QString& text, QChar pad = QLatin1Char(' '),
 QString AusrichtenL(int width, const QString& text);
 // Fractional digits of a value as a number: 2.125 -> 125, 2.5 -> 5, 3 -> 0.
 int GetDecimalsInt(double value);
-// Half-to-even rounding at the given decimals.
+// Half-to-even rounding at the given decimals (0..15; negative counts as 0).
+// A value within a few ulps of a decimal half (2.675 stored as 2.67499...)
+// counts as that half: 2.5 -> 2, 0.125 at 2 -> 0.12, 2.675 at 2 -> 2.68.
+// Never returns a negative zero; NaN and infinities come back unchanged.
 double RoundTo(double value, int decimals);
 // Decimals given as text (a profile flag); non-numeric text rounds to 0 decimals.
 double RoundTo(double value, const QString& decimals);

@@ -1,0 +1,305 @@
+#include "model/Format.h"
+
+#include "app/AppInfo.h"
+
+#include <QLocale>
+#include <cfloat>
+#include <cmath>
+#include <initializer_list>
+
+namespace oxel {
+
+namespace {
+
+constexpr int kWidth = 11;
+
+// Scale factors 10^0 .. 10^15, exact in double.
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kMaxDecimals = 15;
+
+// Running state of one FormatValue call: the magnitude tests of a rule are
+// made one after another, each on the value rounded by the one before.
+struct Rounding {
+    double v;
+    int decimals = -1;
+    void apply(int d)
+    {
+        if (d > kMaxDecimals)
+            d = kMaxDecimals;
+        v = RoundTo(v, d);
+        decimals = d;
+    }
+    double a() const { return std::fabs(v); }
+};
+
+bool HasPrefix(const QString& unit, const char16_t* prefix)
+{
+    return unit.startsWith(QStringView(prefix));
+}
+
+bool HasAnyPrefix(const QString& unit, std::initializer_list<const char16_t*> prefixes)
+{
+    for (const char16_t* p : prefixes)
+        if (HasPrefix(unit, p))
+            return true;
+    return false;
+}
+
+// Digits only ("0", "2", "12"): the caller asks for a number of decimals.
+bool IsDecimalsArgument(const QString& unit, int* decimals)
+{
+    if (unit.isEmpty() || unit.size() > 3)
+        return false;
+    int d = 0;
+    for (const QChar c : unit) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        d = d * 10 + (c.unicode() - u'0');
+    }
+    *decimals = d;
+    return true;
+}
+
+QString LocaliseSeparator(QString text)
+{
+    const QChar sep = DecimalSeparator(QLocale());
+    if (sep != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), sep);
+    return text;
+}
+
+void FluxmeterRule(Rounding& r, const QString& unit)
+{
+    if (!HasAnyPrefix(unit, {u"\u00B5Vs", u"\u00B5Vs/n", u"\u00B5Vs\u00B7cm", u"mVs", u"A/cm", u"\u00B5Wb", u"mWb",
+                             u"\u00B5Wb/n", u"\u00B5Wb\u00B7cm", u"mT", u"A\u00B7m"}))
+        return;
+    if (HasPrefix(unit, u"mT")) {
+        if (r.a() < 100)
+            r.apply(3);
+        if (r.a() >= 100 && r.a() < 10000)
+            r.apply(2);
+        if (r.a() >= 10000)
+            r.apply(0);
+        return;
+    }
+    if (r.a() < 100)
+        r.apply(3);
+    if (r.a() >= 100 && r.a() < 1000)
+        r.apply(2);
+    if (r.a() >= 1000)
+        r.apply(1);
+}
+
+void FieldmeterCRule(Rounding& r, const QString& unit)
+{
+    if (HasPrefix(unit, u"\u00B5T")) {
+        if (r.a() < 1000)
+            r.apply(2);
+        if (r.a() >= 1000)
+            r.apply(1);
+    } else if (HasPrefix(unit, u"mG")) {
+        if (r.a() < 10000)
+            r.apply(1);
+    } else if (HasPrefix(unit, u"mT")) {
+        r.apply(3);
+    } else if (unit == QLatin1String("G") || HasPrefix(unit, u"A/m")) {
+        r.apply(2);
+    }
+}
+
+// Checks A to H, in turn; each one that matches rounds the running value.
+void GeneralRule(Rounding& r, const QString& unit, const DeviceIdentity& id)
+{
+    const bool level4 = id.flag(1) == QLatin1String("4");
+    const bool probe202 = id.probeTypeCode.trimmed() == QLatin1String("202");
+
+    if (HasPrefix(unit, u"mT")) { // A
+        if (level4) {
+            if (r.a() < 10)
+                r.apply(2);
+            if (r.a() >= 10 && r.a() < 1000)
+                r.apply(1);
+            if (r.a() >= 1000)
+                r.apply(0);
+        } else if (!probe202) {
+            if (r.a() < 100)
+                r.apply(2);
+            if (r.a() >= 100 && r.a() < 10000)
+                r.apply(1);
+            if (r.a() >= 10000)
+                r.apply(0);
+        } else {
+            if (r.a() < 100)
+                r.apply(3);
+            if (r.a() >= 100 && r.a() < 10000)
+                r.apply(2);
+            if (r.a() >= 10000)
+                r.apply(1);
+        }
+    }
+    if (HasAnyPrefix(unit, {u"A/cm", u"Oe", u"G"})) { // B
+        if (level4) {
+            r.apply(r.a() < 100 ? 1 : 0);
+        } else if (!probe202) {
+            r.apply(r.a() >= 1000 ? 0 : 1);
+        } else {
+            if (r.a() < 1000)
+                r.apply(2);
+            if (r.a() >= 1000 && r.a() < 10000)
+                r.apply(1);
+            if (r.a() >= 10000)
+                r.apply(0);
+        }
+    }
+    if (id.probeTypeCode.trimmed() == QLatin1String("112") && id.model == DeviceModel::ThicknessA) // C
+        r.apply(HasPrefix(unit, u"mm") ? 2 : 3);
+    if (HasPrefix(unit, u"kA/m")) { // D
+        if (level4) {
+            r.apply(r.a() < 10 ? 2 : 1);
+        } else if (!probe202) {
+            r.apply(r.a() < 100 ? 3 : 2);
+        } else {
+            if (r.a() < 100)
+                r.apply(3);
+            if (r.a() >= 100 && r.a() < 1000)
+                r.apply(2);
+            if (r.a() >= 1000)
+                r.apply(1);
+        }
+    }
+    if (HasAnyPrefix(unit, {u"\u00B5m", u"ym"})) // E: signed on purpose
+        r.apply(r.v >= 100 ? 0 : 1);
+    if (HasPrefix(unit, u"mi")) { // F
+        if (level4)
+            r.apply(r.a() >= 10 ? 1 : 2);
+        else
+            r.apply(r.a() >= 100 ? 1 : 2);
+    }
+    if (HasPrefix(unit, u"\u00B5r")) // G
+        r.apply(r.a() >= 10 ? 2 : 3);
+    if (HasAnyPrefix(unit, {u"FN", u"Fe%"})) // H
+        r.apply(r.a() >= 10 ? 1 : 2);
+}
+
+} // namespace
+
+double RoundTo(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > kMaxDecimals)
+        decimals = kMaxDecimals;
+    const double scale = kPow10[decimals];
+    const double x = value * scale;
+    // Beyond 2^52 every double is a whole number: nothing to round.
+    if (!std::isfinite(x) || std::fabs(x) >= 4503599627370496.0)
+        return value;
+    const double lower = std::floor(x);
+    const double frac = x - lower;
+    // A decimal half such as 2.675 is stored as 2.67499999999999982236431605997495353221893310546875;
+    // scaled, it lands a few ulps beside .5. Such values count as the half the
+    // user wrote and go to the even neighbour. The tolerance scales with the
+    // magnitude (a few hundred ulps of x) so that it covers the error of the
+    // decimal literal and of the multiplication, while far smaller than any
+    // difference a displayed digit can show.
+    const double tol = 256.0 * DBL_EPSILON * std::max(1.0, std::fabs(x));
+    double r;
+    if (std::fabs(frac - 0.5) <= tol)
+        r = std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
+    else
+        r = frac < 0.5 ? lower : lower + 1.0;
+    const double result = r / scale;
+    // No negative zero: -0.04 rounded to one decimal is shown as 0.0.
+    return result == 0.0 ? 0.0 : result;
+}
+
+double RoundTo(double value, const QString& decimals)
+{
+    bool ok = false;
+    const int d = decimals.trimmed().toInt(&ok);
+    return RoundTo(value, ok ? d : 0);
+}
+
+QString FormatFixed(double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (value == 0.0)
+        value = 0.0; // drops the sign of a negative zero
+    return LocaliseSeparator(QString::number(value, 'f', decimals));
+}
+
+QString Ausrichten(int width, const QString& text, QChar pad, bool truncate)
+{
+    if (text.size() < width)
+        return QString(width - text.size(), pad) + text;
+    if (text.size() > width && truncate)
+        return text.left(width);
+    return text;
+}
+
+QString AusrichtenL(int width, const QString& text)
+{
+    if (width <= 0)
+        return {};
+    QString t = text.trimmed();
+    if (t.size() >= width)
+        return t.left(width);
+    return t + QString(width - t.size(), QLatin1Char(' '));
+}
+
+int GetDecimalsInt(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double frac = std::fabs(value - std::trunc(value));
+    const long long thousandths = std::llround(RoundTo(frac, 3) * 1000.0);
+    if (thousandths <= 0 || thousandths >= 1000)
+        return 0;
+    // "0.125" -> 125, "0.5" -> 5, "0.05" -> 5: the digits after "0." read as a number.
+    long long digits = thousandths;
+    while (digits % 10 == 0)
+        digits /= 10;
+    return static_cast<int>(digits);
+}
+
+FormatResult FormatValue(double value, const QString& unitArgument, const DeviceIdentity& id)
+{
+    const QString unit = unitArgument.trimmed();
+    Rounding r{value};
+    int numeric = 0;
+    if (IsDecimalsArgument(unit, &numeric)) {
+        r.apply(numeric);
+    } else if (unit == QLatin1String("Stat")) {
+        const bool three = id.flag(7) == QLatin1String("3")
+            || (id.probeTypeCode.trimmed() == QLatin1String("112") && id.model == DeviceModel::ThicknessA);
+        r.apply(three ? 3 : 2);
+    } else if (id.model == DeviceModel::FluxmeterA) {
+        FluxmeterRule(r, unit);
+    } else if (id.model == DeviceModel::FieldmeterC) {
+        FieldmeterCRule(r, unit);
+    } else if (id.model == DeviceModel::ThickLayerA && (unit.isEmpty() || unit == QLatin1String("mm"))) {
+        r.apply(1);
+    } else {
+        GeneralRule(r, unit, id);
+    }
+
+    FormatResult out;
+    out.decimals = r.decimals;
+    if (r.decimals >= 0) {
+        out.RoundedValue = r.v;
+        out.FormattedValue = Ausrichten(kWidth, FormatFixed(r.v, r.decimals));
+    } else {
+        // No rule for this unit: the unrounded value, never the text of an
+        // earlier call (which would show one reading with another's digits).
+        out.RoundedValue = value;
+        QString text = std::isfinite(value) ? QString::number(value, 'g', QLocale::FloatingPointShortest)
+                                            : QString::number(value);
+        out.FormattedValue = Ausrichten(kWidth, LocaliseSeparator(text));
+    }
+    return out;
+}
+
+} // namespace oxel
