@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace oxel {
@@ -53,8 +54,26 @@ public:
     // before the fault keep their new values.
     std::optional<QString> Voreinstellungen(const QString& code);
 
-    // Full path of the file an operation code uses (serial number made safe).
+    // Full path of the file an operation code uses (serial number made safe);
+    // empty for an unknown code.
     QString filePath(const QString& code) const;
+
+    // Called after SL has set the language, so that the windows re-apply their
+    // captions, table headings and memory selector texts.
+    std::function<void()> onLanguageLoaded;
+
+    // Numbers in the settings files: the locale's general format without group
+    // separators and with as many digits as the value needs ("12,5" on German).
+    static QString numberText(double value);
+    // The locale's number parser; a text using the other decimal separator
+    // ("12.5" on German, "12,5" on English) is read too, so that files survive
+    // a change of the locale. Nothing for texts that are no finite number.
+    static std::optional<double> parseNumber(const QString& text);
+    // A number (0 false, any other true) or "True"/"False", "Wahr"/"Falsch" in
+    // any case. Nothing for anything else.
+    static std::optional<bool> parseFlag(const QString& text);
+    // Message shown for a failed operation, before the fault's description.
+    static QString errorMessage(const QString& code, int language);
 
 private:
     Texts& m_texts;
