@@ -7,6 +7,9 @@ namespace oxel {
 AppContext::AppContext()
     : log(EventLog::defaultPath())
     , settings(texts, log, identity)
+    , products(ProductData::loadDefault(&productsError))
+    , statistics(settings.limits, identity, texts)
+    , table(store, identity, texts, settings.limits, statistics, captions)
 {
 }
 

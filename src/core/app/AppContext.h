@@ -4,8 +4,12 @@
 #include "app/EventLog.h"
 #include "app/Texts.h"
 #include "config/Settings.h"
+#include "link/ProductData.h"
 #include "model/DeviceIdentity.h"
 #include "model/MeasurementStore.h"
+#include "table/MeasurementTableModel.h"
+#include "table/SourceCaptions.h"
+#include "table/Statistics.h"
 
 namespace oxel {
 
@@ -20,6 +24,13 @@ public:
     DeviceIdentity identity;
     MeasurementStore store;
     Settings settings;
+    // Product data (name tokens, pictures, branding) from DataFolder().
+    ProductData products;
+    QString productsError; // why the product data could not be read; empty when fine
+    // Statistics of the shown table, source captions and the table model.
+    Statistics statistics;
+    SourceCaptions captions;
+    MeasurementTableModel table;
 };
 
 } // namespace oxel

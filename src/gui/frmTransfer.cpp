@@ -1,0 +1,549 @@
+#include "frmTransfer.h"
+
+#include "BLE.h"
+#include "BatteryIcon.h"
+#include "LinkIcon.h"
+
+#include "app/AppContext.h"
+#include "app/AppInfo.h"
+#include "link/Link.h"
+#include "table/TableEditing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace oxel::gui {
+
+namespace {
+
+template <typename T>
+T* named(T* object, const char* name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+QPushButton* button(QWidget* parent, const char* name)
+{
+    auto* b = named(new QPushButton(parent), name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// Lets queued events run for a while without blocking the window.
+void pauseWithEvents(int ms)
+{
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QWidget* parent)
+    : QMainWindow(parent)
+    , m_ctx(ctx)
+    , m_client(client)
+    , m_prompts(std::move(prompts))
+{
+    setObjectName(QStringLiteral("frmTransfer"));
+    m_openUrl = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    m_link = std::make_unique<Link>(m_client, m_ctx.identity, m_ctx.texts, m_ctx.log, m_ctx.products);
+    UserPrompts questions;
+    questions.ask = [this](const QString& text) { return m_prompts.askYesNo(this, text); };
+    questions.inform = [this](const QString& text) { m_prompts.info(this, text); };
+    m_editor = std::make_unique<TableEditor>(m_ctx.table, std::move(questions));
+    buildMenus();
+    buildControls();
+    m_ble = new BLE(m_ctx, *m_link, m_prompts, this);
+    connect(m_link.get(), &Link::viewChanged, this, &frmTransfer::showLinkView);
+    startUp();
+}
+
+frmTransfer::~frmTransfer() = default;
+
+void frmTransfer::buildMenus()
+{
+    mnuDatei = named(menuBar()->addMenu(QString()), "mnuDatei");
+    mnuEnd = named(mnuDatei->addAction(QString()), "mnuEnd");
+    mnuEnd->setShortcut(QKeySequence::Quit);
+    connect(mnuEnd, &QAction::triggered, this, &frmTransfer::exitProgram);
+
+    Language = named(menuBar()->addMenu(QString()), "Language");
+    German = named(Language->addAction(QString()), "German");
+    English = named(Language->addAction(QString()), "English");
+    German->setCheckable(true);
+    English->setCheckable(true);
+    connect(German, &QAction::triggered, this, [this] { chooseLanguage(0); });
+    connect(English, &QAction::triggered, this, [this] { chooseLanguage(1); });
+
+    mnuTastaturevent = named(menuBar()->addAction(QString()), "mnuTastaturevent");
+    mnuSetTime = named(menuBar()->addAction(QString()), "mnuSetTime");
+
+    mnuHelp = named(menuBar()->addMenu(QString()), "mnuHelp");
+    mnuHelp1 = named(mnuHelp->addAction(QString()), "mnuHelp1");
+    mnuHelp1->setShortcut(QKeySequence::HelpContents);
+    mnuInfo = named(mnuHelp->addAction(QString()), "mnuInfo");
+    connect(mnuHelp1, &QAction::triggered, this, &frmTransfer::showManual);
+    connect(mnuInfo, &QAction::triggered, this, &frmTransfer::showInfo);
+}
+
+void frmTransfer::buildControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(central);
+    auto* outer = new QHBoxLayout(central);
+
+    // Left: connection, then the command column.
+    auto* left = new QVBoxLayout;
+    outer->addLayout(left, 0);
+
+    cmdConnect = button(central, "cmdConnect");
+    cmdConnect->setMinimumHeight(cmdConnect->sizeHint().height() * 3 / 2);
+    QFont bigger = cmdConnect->font();
+    bigger.setBold(true);
+    cmdConnect->setFont(bigger);
+    left->addWidget(cmdConnect);
+
+    auto* status = new QHBoxLayout;
+    picBth = named(new LinkIcon(LinkIcon::Bluetooth, central), "picBth");
+    picBthBlitz = named(new LinkIcon(LinkIcon::BluetoothLost, central), "picBthBlitz");
+    picUsb = named(new LinkIcon(LinkIcon::Usb, central), "picUsb");
+    txtWait = named(new QLabel(central), "txtWait");
+    txtWait->setWordWrap(true);
+    status->addWidget(picBth);
+    status->addWidget(picBthBlitz);
+    status->addWidget(picUsb);
+    status->addWidget(txtWait, 1);
+    left->addLayout(status);
+
+    auto* battery = new QHBoxLayout;
+    BattIcon = named(new BatteryIcon(central), "BattIcon");
+    lblBatterie = named(new QLabel(central), "lblBatterie");
+    battery->addWidget(BattIcon);
+    battery->addWidget(lblBatterie, 1);
+    left->addLayout(battery);
+
+    FrameBefehle = named(new QGroupBox(central), "FrameBefehle");
+    auto* cmds = new QVBoxLayout(FrameBefehle);
+    cmdOpen = button(FrameBefehle, "cmdOpen");
+    cmdSave = button(FrameBefehle, "cmdSave");
+    cmds->addWidget(cmdOpen);
+    cmds->addWidget(cmdSave);
+
+    FrameKopieren = named(new QGroupBox(FrameBefehle), "FrameKopieren");
+    auto* copy = new QGridLayout(FrameKopieren);
+    cmdprint = button(FrameKopieren, "cmdprint");
+    cmdPDF = button(FrameKopieren, "cmdPDF");
+    cmdWord = button(FrameKopieren, "cmdWord");
+    cmdExcel = button(FrameKopieren, "cmdExcel");
+    cmdClipboard = button(FrameKopieren, "cmdClipboard");
+    cmdcsv = button(FrameKopieren, "cmdcsv");
+    copy->addWidget(cmdprint, 0, 0);
+    copy->addWidget(cmdPDF, 0, 1);
+    copy->addWidget(cmdWord, 1, 0);
+    copy->addWidget(cmdExcel, 1, 1);
+    copy->addWidget(cmdcsv, 2, 0);
+    copy->addWidget(cmdClipboard, 2, 1);
+    cmds->addWidget(FrameKopieren);
+
+    cmdProjekt = button(FrameBefehle, "cmdProjekt");
+    cmdWerte = button(FrameBefehle, "cmdWerte");
+    cmds->addWidget(cmdProjekt);
+    cmds->addWidget(cmdWerte);
+    cmdStop = button(FrameBefehle, "cmdStop");
+    cmds->addWidget(cmdStop);
+    cmds->addStretch(1);
+    left->addWidget(FrameBefehle, 1);
+    left->addStretch(0);
+    cmdEnde = button(central, "cmdEnde");
+    left->addWidget(cmdEnde);
+
+    // Centre: source and memory selection, the table, the editing buttons.
+    auto* centre = new QVBoxLayout;
+    outer->addLayout(centre, 1);
+
+    FrameWerte = named(new QGroupBox(central), "FrameWerte");
+    auto* source = new QGridLayout(FrameWerte);
+    optFE = named(new QRadioButton(FrameWerte), "optFE");
+    optOnline = named(new QRadioButton(FrameWerte), "optOnline");
+    lblSpeicher = named(new QLabel(FrameWerte), "lblSpeicher");
+    cmbSpeicher = named(new QComboBox(FrameWerte), "cmbSpeicher");
+    cmbSpeicher->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbSpeicher->setMinimumContentsLength(14);
+    lblSpeicher->setBuddy(cmbSpeicher);
+    cmdLesen = button(FrameWerte, "cmdLesen");
+    cmdRefresh = button(FrameWerte, "cmdRefresh");
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(optFE);
+    sourceRow->addWidget(optOnline);
+    sourceRow->addStretch(1);
+    auto* memoryRow = new QHBoxLayout;
+    memoryRow->addWidget(lblSpeicher);
+    memoryRow->addWidget(cmbSpeicher, 1);
+    memoryRow->addWidget(cmdLesen);
+    memoryRow->addWidget(cmdRefresh);
+    source->addLayout(memoryRow, 0, 0);
+    source->addLayout(sourceRow, 1, 0);
+    centre->addWidget(FrameWerte);
+
+    MSFlex = named(new QTableView(central), "MSFlex");
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    MSFlex->setFont(mono);
+    MSFlex->setSelectionMode(QAbstractItemView::NoSelection);
+    MSFlex->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MSFlex->setFocusPolicy(Qt::StrongFocus);
+    MSFlex->verticalHeader()->setVisible(false);
+    MSFlex->horizontalHeader()->setStretchLastSection(true);
+    MSFlex->horizontalHeader()->setHighlightSections(false);
+    MSFlex->setWordWrap(false);
+    MSFlex->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 56);
+    centre->addWidget(MSFlex, 1);
+
+    auto* edit = new QHBoxLayout;
+    cmdFlexZeileLoeschen = button(central, "cmdFlexZeileLoeschen");
+    cmdFlexTabelleloeschen = button(central, "cmdFlexTabelleloeschen");
+    cmdSort = button(central, "cmdSort");
+    edit->addWidget(cmdFlexZeileLoeschen);
+    edit->addWidget(cmdFlexTabelleloeschen);
+    edit->addWidget(cmdSort);
+    edit->addStretch(1);
+    centre->addLayout(edit);
+
+    frmwait = named(new QFrame(central), "frmwait");
+    auto* wait = new QHBoxLayout(frmwait);
+    wait->setContentsMargins(0, 0, 0, 0);
+    Waitmessage = named(new QLabel(frmwait), "Waitmessage");
+    WaitBar = named(new QProgressBar(frmwait), "WaitBar");
+    WaitBar->setTextVisible(false);
+    wait->addWidget(Waitmessage);
+    wait->addWidget(WaitBar, 1);
+    centre->addWidget(frmwait);
+
+    // Right: instrument picture and reading display, statistics and chart.
+    auto* right = new QVBoxLayout;
+    outer->addLayout(right, 0);
+
+    frmPic = named(new QFrame(central), "frmPic");
+    frmPic->setAutoFillBackground(true);
+    frmPic->setFrameShape(QFrame::StyledPanel);
+    auto* pic = new QVBoxLayout(frmPic);
+    picRahmen = named(new QLabel(frmPic), "picRahmen");
+    picRahmen->setAlignment(Qt::AlignCenter);
+    picQV = named(new QLabel(frmPic), "picQV");
+    picQV->setAlignment(Qt::AlignCenter);
+    picQV->setMinimumSize(160, 160);
+    lblName = named(new QLabel(frmPic), "lblName");
+    lblName->setAlignment(Qt::AlignCenter);
+    QFont nameFont = lblName->font();
+    nameFont.setBold(true);
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);
+    lblName->setFont(nameFont);
+    pic->addWidget(picRahmen);
+    pic->addWidget(picQV, 1);
+    pic->addWidget(lblName);
+    right->addWidget(frmPic);
+
+    txtSpeicher = named(new QLineEdit(central), "txtSpeicher");
+    txtSpeicher->setReadOnly(true);
+    txtSpeicher->setFocusPolicy(Qt::NoFocus);
+    txtSpeicher->setAlignment(Qt::AlignCenter);
+    QFont reading = txtSpeicher->font();
+    reading.setPointSizeF(reading.pointSizeF() * 1.6);
+    reading.setBold(true);
+    txtSpeicher->setFont(reading);
+    right->addWidget(txtSpeicher);
+
+    FrameStatistik = named(new QGroupBox(central), "FrameStatistik");
+    auto* stat = new QVBoxLayout(FrameStatistik);
+    picOxel = named(new QLabel(FrameStatistik), "picOxel");
+    picOxel->setAlignment(Qt::AlignCenter);
+    lstStat = named(new QListWidget(FrameStatistik), "lstStat");
+    lstStat->setFont(mono);
+    lstStat->setSelectionMode(QAbstractItemView::NoSelection);
+    lstStat->setFocusPolicy(Qt::NoFocus);
+    lstStat->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 34);
+    // Placeholder until the compact chart widget exists.
+    MSChart1 = named(new QWidget(FrameStatistik), "MSChart1");
+    MSChart1->setMinimumHeight(180);
+    txtMittelwert = named(new QLabel(FrameStatistik), "txtMittelwert");
+    stat->addWidget(picOxel);
+    stat->addWidget(lstStat, 1);
+    stat->addWidget(MSChart1, 1);
+    stat->addWidget(txtMittelwert);
+    auto* chartRow = new QHBoxLayout;
+    cmdChart = button(FrameStatistik, "cmdChart");
+    cmdGross = button(FrameStatistik, "cmdGross");
+    cmdMaterial = button(FrameStatistik, "cmdMaterial");
+    chartRow->addWidget(cmdChart);
+    chartRow->addWidget(cmdGross);
+    chartRow->addWidget(cmdMaterial);
+    chartRow->addStretch(1);
+    stat->addLayout(chartRow);
+    right->addWidget(FrameStatistik, 1);
+
+    MSFlex->setModel(&m_ctx.table);
+    MSFlex->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    MSFlex->horizontalHeader()->setStretchLastSection(true);
+
+    connect(cmdEnde, &QPushButton::clicked, this, &frmTransfer::exitProgram);
+    connect(MSFlex, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            m_ctx.table.ToggleRowHighlight(index.row());
+    });
+    connect(&m_ctx.table, &MeasurementTableModel::statisticsChanged, this, &frmTransfer::showStatistics);
+    connect(&m_ctx.table, &MeasurementTableModel::captionsChanged, this, &frmTransfer::showCaptions);
+    connect(optFE, &QRadioButton::clicked, this, &frmTransfer::optFE_Click);
+    connect(optOnline, &QRadioButton::clicked, this, &frmTransfer::optOnline_Click);
+    connect(cmdFlexTabelleloeschen, &QPushButton::clicked, this, &frmTransfer::cmdFlexTabelleloeschen_Click);
+    connect(cmdFlexZeileLoeschen, &QPushButton::clicked, this, &frmTransfer::cmdFlexZeileLoeschen_Click);
+    connect(cmdSort, &QPushButton::clicked, this, &frmTransfer::cmdSort_Click);
+    connect(cmdMaterial, &QPushButton::clicked, this, &frmTransfer::cmdMaterial_Click);
+    connect(cmdChart, &QPushButton::clicked, this, &frmTransfer::cmdChart_Click);
+    connect(cmdGross, &QPushButton::clicked, this, &frmTransfer::cmdGross_Click);
+}
+
+QList<QWidget*> frmTransfer::blockedControls() const
+{
+    return {optFE,      optOnline, cmdOpen,    cmdSave,   cmdprint,  cmdWord,
+            cmdClipboard, cmdExcel, cmdLesen,  cmdEnde,   cmdWerte,  cmdProjekt,
+            cmdFlexTabelleloeschen, cmdFlexZeileLoeschen, cmdSort, cmdChart, cmdGross,
+            cmdMaterial, cmdcsv,   cmdPDF};
+}
+
+void frmTransfer::Block_Buttons()
+{
+    for (QWidget* w : blockedControls())
+        w->setEnabled(false);
+}
+
+void frmTransfer::Unblock_Buttons()
+{
+    for (QWidget* w : blockedControls())
+        w->setEnabled(true);
+}
+
+void frmTransfer::startUp()
+{
+    // 1-2: separator and palette are fixed in AppInfo; the folders exist from here on.
+    QDir().mkpath(AppDataPath());
+    QDir().mkpath(MessDataPath());
+    copyManuals();
+
+    // 3
+    FrameWerte->hide();
+    FrameStatistik->hide();
+    FrameBefehle->hide();
+    cmdProjekt->hide();
+    cmdWerte->hide();
+    frmPic->show();
+
+    // 4
+    m_ctx.log.setPath(EventLog::defaultPath());
+    m_ctx.log.DeleteLog();
+    picUsb->hide();
+    m_ctx.log.WriteLog(QStringLiteral("Start Oxelconnect"));
+
+    // 5: language (SL)
+    if (auto error = m_ctx.settings.Voreinstellungen(QStringLiteral("SL")))
+        m_prompts.warning(this, *error);
+
+    // 8
+    for (QWidget* w : {static_cast<QWidget*>(MSChart1), static_cast<QWidget*>(cmdChart),
+                       static_cast<QWidget*>(cmdGross), static_cast<QWidget*>(cmdMaterial),
+                       static_cast<QWidget*>(cmdLesen), static_cast<QWidget*>(BattIcon),
+                       static_cast<QWidget*>(lblBatterie), static_cast<QWidget*>(cmbSpeicher),
+                       static_cast<QWidget*>(lblSpeicher), static_cast<QWidget*>(cmdRefresh),
+                       static_cast<QWidget*>(picQV), static_cast<QWidget*>(picBth),
+                       static_cast<QWidget*>(frmPic)})
+        w->hide();
+    picBthBlitz->hide();
+    cmdStop->hide();
+    txtMittelwert->hide();
+    frmwait->hide();
+    lblName->hide();
+
+    // 9
+    setWindowTitle(WindowTitle());
+    // 10-11
+    m_ctx.texts.setLanguage(m_ctx.texts.language());
+    m_ctx.texts.fillMessageTables(&m_ctx.log);
+    applyLanguage();
+
+    // 12-15
+    Block_Buttons();
+    m_source = SourceMemory;
+    MSFlex->show();
+    cmdConnect->show();
+    cmdConnect->setDefault(true);
+    cmdConnect->setFocus();
+    Block_Buttons();
+}
+
+void frmTransfer::applyLanguage()
+{
+    const Texts& t = m_ctx.texts;
+    const bool english = t.language() == 1;
+    const bool connected = isConnected();
+
+    m_ble->applyLanguage();
+    cmdConnect->setText(t.caption(connected ? 52 : 50));
+    txtWait->setText(connected ? t.caption(53) : t.message(13));
+
+    mnuDatei->setTitle(t.caption(0));
+    cmdOpen->setText(t.caption(1));
+    cmdSave->setText(t.caption(2));
+    cmdprint->setText(t.caption(3));
+    mnuEnd->setText(t.caption(4));
+    cmdEnde->setText(t.caption(5));
+    Language->setTitle(t.caption(30));
+    English->setText(t.caption(31));
+    German->setText(t.caption(32));
+    mnuTastaturevent->setText(t.caption(45));
+    mnuHelp->setTitle(t.caption(40));
+    mnuInfo->setText(t.caption(41));
+    mnuHelp1->setText(t.caption(42));
+
+    cmdProjekt->setText(t.message(38));
+    cmdLesen->setText(t.message(30));
+    cmdFlexZeileLoeschen->setText(t.message(40));
+    cmdFlexTabelleloeschen->setText(t.message(41));
+    cmdStop->setText(t.message(55));
+    lblBatterie->setText(t.message(73));
+    FrameWerte->setTitle(t.message(20));
+    FrameBefehle->setTitle(t.message(21));
+    FrameKopieren->setTitle(t.message(23));
+
+    // Captions the tables do not hold.
+    mnuSetTime->setText(t.message(46));
+    lblSpeicher->setText(t.message(32) + QLatin1Char(':'));
+    cmdRefresh->setText(t.message(85));
+    cmdSort->setText(english ? QStringLiteral("Sort") : QStringLiteral("Sortieren"));
+    cmdPDF->setText(QStringLiteral("PDF"));
+    cmdWord->setText(QStringLiteral("Word"));
+    cmdExcel->setText(QStringLiteral("Excel"));
+    cmdcsv->setText(QStringLiteral("CSV"));
+    cmdClipboard->setText(english ? QStringLiteral("Clipboard") : QStringLiteral("Zwischenablage"));
+    cmdClipboard->setToolTip(t.message(9));
+    cmdGross->setText(english ? QStringLiteral("Enlarge") : QStringLiteral("Vergrößern"));
+    if (cmdChart->text().isEmpty())
+        cmdChart->setText(QStringLiteral("Chart"));
+    Waitmessage->setText(t.message(13));
+    if (optOnline->text().isEmpty())
+        optOnline->setText(t.message(8) + QStringLiteral(" (0)"));
+    if (optFE->text().isEmpty())
+        optFE->setText(t.message(32) + QStringLiteral(" (0)"));
+
+    German->setChecked(!english);
+    English->setChecked(english);
+}
+
+void frmTransfer::chooseLanguage(int language)
+{
+    m_ctx.texts.setLanguage(language);
+    applyLanguage();
+    if (auto error = m_ctx.settings.Voreinstellungen(QStringLiteral("SS")))
+        m_prompts.warning(this, *error);
+    if (auto error = m_ctx.settings.Voreinstellungen(QStringLiteral("PI")))
+        m_prompts.warning(this, *error);
+    if (isConnected())
+        Focus_setzen();
+    German->setChecked(language == 0);
+    English->setChecked(language != 0);
+}
+
+bool frmTransfer::isConnected() const
+{
+    return m_link && m_link->isConnected();
+}
+
+void frmTransfer::copyManuals()
+{
+    const QString source = DataFolder() + QStringLiteral("/manual");
+    for (const char* name : {"EN_Manual_Oxel_Connect.pdf", "DE_Manual_Oxel_Connect.pdf"}) {
+        const QString target = AppDataPath() + QLatin1Char('/') + QLatin1String(name);
+        const QString from = source + QLatin1Char('/') + QLatin1String(name);
+        if (!QFile::exists(target) && QFile::exists(from))
+            QFile::copy(from, target);
+    }
+}
+
+void frmTransfer::showManual()
+{
+    const bool english = m_ctx.texts.language() == 1;
+    const QString path = AppDataPath()
+        + (english ? QStringLiteral("/EN_Manual_Oxel_Connect.pdf") : QStringLiteral("/DE_Manual_Oxel_Connect.pdf"));
+    if (QFile::exists(path) && m_openUrl && m_openUrl(path))
+        return;
+    m_prompts.warning(this, english ? QStringLiteral("File ") + path + QStringLiteral(" not found ")
+                                    : QStringLiteral("Datei ") + path + QStringLiteral(" wurde nicht gefunden"));
+}
+
+void frmTransfer::showInfo()
+{
+    // TODO(frmInfo): open the device information window when a connection is up.
+    m_prompts.info(this, WindowTitle(), QStringLiteral("Version"));
+}
+
+void frmTransfer::exitProgram()
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    if (isConnected()) {
+        // TODO(link): ask the link to disconnect and wait, bounded, until it drops.
+        QElapsedTimer t;
+        t.start();
+        while (isConnected() && t.elapsed() < m_exitDisconnectMs)
+            pauseWithEvents(10);
+    }
+    pauseWithEvents(m_exitPauseMs);
+    m_exitDone = true;
+    m_ble->close();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible())
+            w->close();
+    }
+    close();
+}
+
+void frmTransfer::closeEvent(QCloseEvent* event)
+{
+    if (!m_exitDone) {
+        // Closing the window runs the same orderly exit.
+        event->ignore();
+        QTimer::singleShot(0, this, &frmTransfer::exitProgram);
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace oxel::gui

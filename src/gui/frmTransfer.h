@@ -1,0 +1,206 @@
+#pragma once
+// The main window: menus, the command column, the measurement table, the
+// statistics list, the compact chart and the connection and battery status.
+// It calls the core and shows its results; every control is a member with
+// the same objectName.
+#include "Prompts.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableView;
+class QAbstractButton;
+
+namespace oxel {
+class AppContext;
+class BleClient;
+class Link;
+class TableEditor;
+struct LinkView;
+}
+
+namespace oxel::gui {
+
+class BatteryIcon;
+class LinkIcon;
+class BLE;
+
+class frmTransfer : public QMainWindow {
+    Q_OBJECT
+public:
+    // Current source of the table.
+    enum Source { SourceMemory = 0, SourceOnline = 2 };
+
+    frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts = Prompts::standard(),
+                QWidget* parent = nullptr);
+    ~frmTransfer() override;
+
+    // The twenty controls locked while a long operation runs.
+    QList<QWidget*> blockedControls() const;
+    void Block_Buttons();
+    void Unblock_Buttons();
+    // Re-runs the click action of the current source (rebuilds the table).
+    void Focus_setzen();
+    // Count suffix of the current source button.
+    void Button_setzen_Init();
+    void Button_setzen();
+    void OptButton_setzen();
+
+    // Language switch: captions of this window (and of the connection window).
+    void applyLanguage();
+    // Language menu: set, apply, save (SS), reload project labels (PI).
+    void chooseLanguage(int language);
+
+    // Runs the orderly exit: disconnect (bounded wait), 300 ms, close every window.
+    void exitProgram();
+
+    // Table source and table commands.
+    void optFE_Click();
+    void optOnline_Click();
+    void FillMSFlexOne();
+    void cmdFlexTabelleloeschen_Click();
+    void cmdFlexZeileLoeschen_Click();
+    void cmdSort_Click();
+    void cmdMaterial_Click();
+    void cmdChart_Click();
+    void cmdGross_Click();
+
+    // Connection: the connect button by its caption, the link check.
+    void cmdConnect_Click();
+    void Verbindungscheck();
+
+    bool isConnected() const;
+    Link& link() { return *m_link; }
+    int currentSource() const { return m_source; }
+    BLE* connectionWindow() const { return m_ble; }
+    Prompts& prompts() { return m_prompts; }
+    AppContext& context() { return m_ctx; }
+
+    // How long exit waits for the link to drop (ms); tests shorten it.
+    void setExitTimeouts(int disconnectMs, int pauseMs)
+    {
+        m_exitDisconnectMs = disconnectMs;
+        m_exitPauseMs = pauseMs;
+    }
+    // Opens a document with the desktop; replaced by tests.
+    void setUrlOpener(std::function<bool(const QString& path)> opener) { m_openUrl = std::move(opener); }
+
+    // Controls (objectName = member name).
+    QMenu* mnuDatei = nullptr;
+    QAction* mnuEnd = nullptr;
+    QMenu* Language = nullptr;
+    QAction* English = nullptr;
+    QAction* German = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuInfo = nullptr;
+    QAction* mnuHelp1 = nullptr;
+    QAction* mnuTastaturevent = nullptr;
+    QAction* mnuSetTime = nullptr;
+
+    QPushButton* cmdConnect = nullptr;
+    QPushButton* cmdLesen = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdOpen = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdprint = nullptr;
+    QPushButton* cmdWord = nullptr;
+    QPushButton* cmdClipboard = nullptr;
+    QPushButton* cmdExcel = nullptr;
+    QPushButton* cmdPDF = nullptr;
+    QPushButton* cmdcsv = nullptr;
+    QPushButton* cmdEnde = nullptr;
+    QPushButton* cmdWerte = nullptr;
+    QPushButton* cmdProjekt = nullptr;
+    QPushButton* cmdFlexTabelleloeschen = nullptr;
+    QPushButton* cmdFlexZeileLoeschen = nullptr;
+    QPushButton* cmdSort = nullptr;
+    QPushButton* cmdChart = nullptr;
+    QPushButton* cmdGross = nullptr;
+    QPushButton* cmdMaterial = nullptr;
+    QPushButton* cmdStop = nullptr;
+
+    QRadioButton* optFE = nullptr;
+    QRadioButton* optOnline = nullptr;
+    QComboBox* cmbSpeicher = nullptr;
+    QLabel* lblSpeicher = nullptr;
+
+    QGroupBox* FrameWerte = nullptr;
+    QGroupBox* FrameStatistik = nullptr;
+    QGroupBox* FrameBefehle = nullptr;
+    QGroupBox* FrameKopieren = nullptr;
+    QFrame* frmPic = nullptr;
+    QFrame* frmwait = nullptr;
+    QProgressBar* WaitBar = nullptr;
+    QLabel* Waitmessage = nullptr;
+
+    QLineEdit* txtSpeicher = nullptr;
+    QLabel* txtWait = nullptr;
+    QLabel* lblName = nullptr;
+    QLabel* txtMittelwert = nullptr;
+
+    QLabel* picQV = nullptr;
+    QLabel* picRahmen = nullptr;
+    QLabel* picOxel = nullptr;
+    LinkIcon* picBth = nullptr;
+    LinkIcon* picBthBlitz = nullptr;
+    LinkIcon* picUsb = nullptr;
+    BatteryIcon* BattIcon = nullptr;
+    QLabel* lblBatterie = nullptr;
+
+    QTableView* MSFlex = nullptr;
+    QListWidget* lstStat = nullptr;
+    QWidget* MSChart1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void startUp();
+    void copyManuals();
+    void showManual();
+    void showInfo();
+    void showLinkView(const LinkView& view);
+    void showStatistics();
+    void showCaptions();
+    // Shows the outcome of a table fill (logo or statistics, scrolling).
+    void showFill(bool empty, int scrollToRow);
+    void setStatisticsVisible(bool visible);
+    void hideChart();
+    // Live readings off around an exchange with the instrument, on afterwards.
+    void pauseLiveReadings();
+    void resumeLiveReadings();
+    // After the connection window reports the link up.
+    void afterConnected();
+
+    AppContext& m_ctx;
+    BleClient& m_client;
+    Prompts m_prompts;
+    std::unique_ptr<Link> m_link;
+    std::unique_ptr<TableEditor> m_editor;
+    BLE* m_ble = nullptr;
+    int m_source = SourceMemory;
+    bool m_awaitingConnection = false;
+    bool m_exiting = false;
+    bool m_exitDone = false;
+    int m_exitDisconnectMs = 3000;
+    int m_exitPauseMs = 300;
+    std::function<bool(const QString&)> m_openUrl;
+};
+
+} // namespace oxel::gui

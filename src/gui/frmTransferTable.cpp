@@ -1,0 +1,186 @@
+// The main window's table side: source buttons, the grid fill, the statistics
+// list, table editing and the compact chart toggle.
+#include "frmTransfer.h"
+
+#include "app/AppContext.h"
+#include "table/TableEditing.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace oxel::gui {
+
+void frmTransfer::showStatistics()
+{
+    lstStat->clear();
+    lstStat->addItems(m_ctx.statistics.Lines());
+    const auto& stats = m_ctx.statistics;
+    cmdMaterial->setVisible(stats.MaterialButtonVisible);
+    if (stats.MaterialButtonVisible)
+        cmdMaterial->setText(stats.MaterialSelection);
+}
+
+void frmTransfer::showCaptions()
+{
+    optFE->setText(m_ctx.captions.OptFECaption);
+    optOnline->setText(m_ctx.captions.OptOnlineCaption);
+}
+
+void frmTransfer::setStatisticsVisible(bool visible)
+{
+    const bool chartShown = MSChart1->isVisible();
+    lstStat->setVisible(visible && !chartShown);
+    picOxel->setVisible(!visible && !picOxel->pixmap().isNull());
+}
+
+void frmTransfer::showFill(bool empty, int scrollToRow)
+{
+    if (empty) {
+        setStatisticsVisible(false);
+        MSChart1->hide();
+        cmdGross->hide();
+        cmdMaterial->hide();
+        cmdChart->hide();
+        txtMittelwert->hide();
+        cmdChart->setText(QStringLiteral("Chart"));
+    } else {
+        setStatisticsVisible(true);
+        cmdChart->show();
+    }
+    if (scrollToRow >= 0)
+        MSFlex->scrollTo(m_ctx.table.index(scrollToRow, 0), QAbstractItemView::PositionAtTop);
+    MSFlex->show();
+}
+
+void frmTransfer::FillMSFlexOne()
+{
+    const auto result = m_ctx.table.FillMSFlexOne();
+    showFill(result.empty, result.scrollToRow);
+}
+
+void frmTransfer::Focus_setzen()
+{
+    if (m_source == SourceMemory)
+        optFE_Click();
+    else if (m_source == SourceOnline)
+        optOnline_Click();
+}
+
+void frmTransfer::Button_setzen_Init()
+{
+    m_ctx.captions.Button_setzen_Init(m_ctx.store.TableIndex, m_ctx.texts);
+    showCaptions();
+}
+
+void frmTransfer::Button_setzen()
+{
+    m_ctx.captions.Button_setzen(m_ctx.store.TableIndex, m_ctx.texts);
+    showCaptions();
+}
+
+void frmTransfer::OptButton_setzen()
+{
+    if (m_ctx.identity.flag(1).trimmed() == QLatin1String("X"))
+        optOnline->setFocus();
+    else if (m_source == SourceOnline)
+        optOnline->setFocus();
+    else
+        optFE->setFocus();
+}
+
+void frmTransfer::optFE_Click()
+{
+    pauseLiveReadings();
+    txtSpeicher->setText(m_ctx.texts.message(42));
+    hideChart();
+    for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
+        w->show();
+    m_source = SourceMemory;
+    const auto result = m_ctx.table.SelectTable(MeasurementStore::MemoryTable);
+    showFill(result.empty, result.scrollToRow);
+    resumeLiveReadings();
+    optFE->setChecked(true);
+}
+
+void frmTransfer::optOnline_Click()
+{
+    if (txtSpeicher->text().isEmpty())
+        txtSpeicher->setText(m_ctx.texts.message(42));
+    hideChart();
+    m_source = SourceOnline;
+    const auto result = m_ctx.table.SelectTable(MeasurementStore::OnlineTable);
+    showFill(result.empty, result.scrollToRow);
+    for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
+        w->show();
+    optOnline->setChecked(true);
+}
+
+void frmTransfer::cmdFlexTabelleloeschen_Click()
+{
+    if (m_editor->cmdFlexTabelleloeschen_Click()) {
+        hideChart();
+        cmdChart->hide();
+        showFill(true, -1);
+    }
+}
+
+void frmTransfer::cmdFlexZeileLoeschen_Click()
+{
+    m_editor->cmdFlexZeileLoeschen_Click();
+    showFill(m_ctx.table.rowCount() == 0, -1);
+    MSFlex->setFocus();
+}
+
+void frmTransfer::cmdSort_Click()
+{
+    m_editor->cmdSort_Click();
+}
+
+void frmTransfer::cmdMaterial_Click()
+{
+    m_editor->cmdMaterial_Click();
+    showStatistics();
+}
+
+void frmTransfer::hideChart()
+{
+    MSChart1->hide();
+    cmdGross->hide();
+    txtMittelwert->hide();
+    cmdChart->setText(QStringLiteral("Chart"));
+    if (m_ctx.table.rowCount() > 0)
+        lstStat->show();
+}
+
+void frmTransfer::cmdChart_Click()
+{
+    m_ctx.statistics.AbsoluteStatistics = false;
+    if (MSChart1->isVisible()) {
+        hideChart();
+        return;
+    }
+    if (m_ctx.statistics.UnitsDiffer)
+        return;
+    picOxel->hide();
+    lstStat->hide();
+    MSChart1->show();
+    cmdChart->setText(QStringLiteral("Stat"));
+    cmdGross->show();
+    txtMittelwert->setText(QStringLiteral("_ _ _") + m_ctx.texts.statistic(4) + QLatin1Char(' ')
+                           + m_ctx.statistics.MeanText.trimmed());
+    txtMittelwert->show();
+    // TODO(charts): hand the chart data to the compact chart widget once it exists.
+}
+
+void frmTransfer::cmdGross_Click()
+{
+    cmdChart_Click();
+    // TODO(frmChartG): open the large chart window modally.
+}
+
+} // namespace oxel::gui
