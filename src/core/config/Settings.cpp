@@ -92,8 +92,8 @@ public:
         }
         const QFileInfo info(path);
         if (info.isFile() && info.size() > kMaxFileSize)
-            fail(QStringLiteral("%1 ist größer als %2 Bytes").arg(path).arg(kMaxFileSize),
-                 QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(kMaxFileSize));
+            fail(QStringLiteral("%1 ist größer als %2 Bytes").arg(path, QString::number(kMaxFileSize)),
+                 QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(kMaxFileSize)));
         QString text, error;
         if (info.isDir() || !ReadTextFile(path, &text, &error)) {
             if (error.isEmpty())
