@@ -1,0 +1,132 @@
+#include "files/CsvExport.h"
+
+#include "app/AppInfo.h"
+#include "app/TextCodec.h"
+#include "app/Texts.h"
+#include "model/Format.h"
+#include "table/Statistics.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace oxel {
+
+CsvCountCheck ValidateCsvCount(const QString& text, const Texts& texts)
+{
+    CsvCountCheck c;
+    const auto v = ParseUserNumber(text);
+    // The integer part must be at least 1: "0.5" would make lines of no values.
+    if (v && *v > 0 && *v < 20 && std::floor(*v) >= 1) {
+        c.ok = true;
+        c.count = static_cast<int>(std::floor(*v));
+        return c;
+    }
+    c.message = texts.message(90) + QLatin1Char('\n');
+    return c;
+}
+
+QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, const Texts& texts,
+                     const CsvOptions& options, const QString& sourceLine)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const QChar semi = QLatin1Char(';');
+    const int n = std::max(1, options.valuesPerLine);
+
+    QString out;
+    out.reserve(64 + 16 * MeasurementStore::MaxRows);
+    out += sourceLine + crlf;
+    out += texts.message(46) + semi;
+    for (int i = 1; i <= n; ++i)
+        out += texts.message(1) + QString::number(i) + semi;
+    if (options.minimum)
+        out += QStringLiteral("Mininum") + semi;
+    if (options.maximum)
+        out += QStringLiteral("Maximum") + semi;
+    if (options.mean)
+        out += texts.statistic(18) + semi;
+    out += crlf;
+
+    const int t = store.TableIndex;
+    int row = 1;
+    auto ended = [&](int i) {
+        if (i > MeasurementStore::MaxRows)
+            return true;
+        const MeasurementRow& r = store.row(t, i);
+        return r.Value == 0 && r.Number <= 0;
+    };
+    while (!ended(row)) {
+        double sum = 0, mn = 999999, mx = -999999;
+        int count = 0;
+        QString unit;
+        for (int k = 0; k < n && !ended(row); ++k, ++row) {
+            const MeasurementRow& r = store.row(t, row);
+            if (k == 0) {
+                out += QLatin1Char(' ') + r.DateText + QLatin1Char(' ') + r.TimeText + semi;
+                unit = r.Unit;
+            }
+            out += FormatValue(r.Value, r.Unit, id).FormattedValue + semi;
+            sum += r.Value;
+            mn = std::min(mn, r.Value);
+            mx = std::max(mx, r.Value);
+            ++count;
+        }
+        for (int k = count; k < n; ++k)
+            out += semi;
+        if (options.minimum)
+            out += FormatValue(mn, unit, id).FormattedValue + semi;
+        if (options.maximum)
+            out += FormatValue(mx, unit, id).FormattedValue + semi;
+        if (options.mean)
+            out += FormatValue(sum / count, unit, id).FormattedValue + semi;
+        out += crlf;
+    }
+    out += crlf;
+    return out;
+}
+
+QString CsvFolder(const DeviceIdentity& id, QString* error)
+{
+    QString folder = MessDataPath();
+    const QString serial = SafeFileName(id.deviceSerialNumber.trimmed());
+    if (!serial.isEmpty())
+        folder += QLatin1Char('/') + serial;
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create folder ") + folder;
+        return {};
+    }
+    return folder;
+}
+
+QString CsvFilePath(const QString& chosenName, const QString& folder)
+{
+    if (chosenName.isEmpty() || chosenName == QLatin1String(" "))
+        return {};
+    QString name = chosenName;
+    if (!name.contains(QLatin1String(".csv")))
+        name += QStringLiteral(".csv");
+    if (QFileInfo(name).isRelative())
+        name = QDir(folder).filePath(name);
+    return name;
+}
+
+CsvSaveResult CSVSpeichern(const QString& chosenName, const MeasurementStore& store, const DeviceIdentity& id,
+                           const Texts& texts, const CsvOptions& options, const QString& sourceLine)
+{
+    CsvSaveResult res;
+    if (chosenName.isEmpty() || chosenName == QLatin1String(" ")) {
+        res.cancelled = true;
+        return res;
+    }
+    const QString folder = CsvFolder(id, &res.error);
+    if (folder.isEmpty() && QFileInfo(chosenName).isRelative())
+        return res;
+    res.path = CsvFilePath(chosenName, folder);
+    res.written = WriteTextFileAtomic(res.path, BuildCsvText(store, id, texts, options, sourceLine), &res.error);
+    if (res.written)
+        res.error.clear();
+    return res;
+}
+
+} // namespace oxel

@@ -1,0 +1,291 @@
+#include "files/MesFile.h"
+
+#include "app/AppInfo.h"
+#include "app/DateText.h"
+#include "app/TextCodec.h"
+#include "app/Texts.h"
+#include "model/Format.h"
+#include "table/MeasurementTableModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace oxel {
+
+namespace {
+
+const QString kThree = QStringLiteral("   ");
+
+bool startsWithDigit(const QString& s) { return !s.isEmpty() && s.at(0).isDigit(); }
+
+int skipBlanks(const QString& s, int pos)
+{
+    while (pos < s.size() && s.at(pos) == QLatin1Char(' '))
+        ++pos;
+    return pos;
+}
+
+int nextBlank(const QString& s, int pos)
+{
+    while (pos < s.size() && s.at(pos) != QLatin1Char(' '))
+        ++pos;
+    return pos;
+}
+
+// A number field as written: no group separators, "." or "," as the decimal
+// separator (files move between locales).
+std::optional<double> parseValue(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double v = 0;
+    if (t.contains(QLatin1Char(',')) && t.contains(QLatin1Char('.'))) {
+        v = QLocale().toDouble(t, &ok);
+    } else {
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        v = QLocale::c().toDouble(t, &ok);
+    }
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint32> parseNumber(const QString& text)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    return static_cast<qint32>(n);
+}
+
+// Date and time as written by the current locale, or by the locales a file
+// may come from.
+QDateTime parseStamp(const QString& text)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = ParseDateTimeText(t);
+    if (dt.isValid())
+        return dt;
+    for (const QLocale& loc : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
+        dt = ParseDateTimeText(t, loc);
+        if (dt.isValid())
+            return dt;
+    }
+    dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dt;
+}
+
+// First field of a data line: text before the first run of three blanks.
+// A time of day is 8 characters; anything longer is the time-stamp layout.
+bool isStampLayout(const QString& line, int p) { return line.left(p).trimmed().size() > 8; }
+
+struct LineFields {
+    bool ok = false;
+    MeasurementRow row;
+};
+
+LineFields parseDataLine(const QString& line, bool noTypeCodes)
+{
+    LineFields f;
+    const int p = static_cast<int>(line.indexOf(kThree));
+    if (p < 0)
+        return f;
+    const bool stamp = isStampLayout(line, p);
+    MeasurementRow& r = f.row;
+    if (stamp) {
+        const QDateTime dt = parseStamp(line.left(p).trimmed());
+        if (dt.isValid()) {
+            r.Timestamp = dt;
+            r.TimeText = LongTimeText(dt.time());
+            r.DateText = ShortDateText(dt.date());
+        }
+    } else {
+        const QString t = line.left(8).trimmed();
+        r.TimeText = t.isEmpty() ? QStringLiteral(" ") : t;
+    }
+
+    // Number: the first field after the first run of three blanks.
+    const int numStart = skipBlanks(line, p);
+    const int numEnd = nextBlank(line, numStart);
+    if (numStart >= line.size())
+        return f;
+    if (const auto n = parseNumber(line.mid(numStart, numEnd - numStart)))
+        r.Number = *n;
+
+    // Value: the first field after the next run of three blanks.
+    const int p2 = static_cast<int>(line.indexOf(kThree, numEnd));
+    if (p2 < 0)
+        return f;
+    const int valStart = skipBlanks(line, p2);
+    if (valStart >= line.size())
+        return f;
+    const int valEnd = nextBlank(line, valStart);
+    if (const auto v = parseValue(line.mid(valStart, valEnd - valStart)))
+        r.Value = RoundTo(*v, 3);
+
+    // Unit and type code, from the field the writer wrote: 5 characters in the
+    // time-stamp layout, 4 in the other, then a blank and the type code.
+    const QString seg = line.mid(valEnd + 1);
+    if (noTypeCodes) {
+        r.Unit = seg.trimmed();
+        r.TypeCode.clear();
+    } else {
+        const int width = stamp ? 5 : 4;
+        const QString trimmed = seg.trimmed();
+        if (seg.size() > width && seg.at(width) == QLatin1Char(' ')) {
+            r.Unit = seg.left(width).trimmed();
+            r.TypeCode = seg.mid(width + 1).trimmed();
+        } else if (!trimmed.contains(QLatin1Char(' '))) {
+            r.Unit = trimmed;
+            r.TypeCode.clear();
+        } else {
+            r.Unit = seg.left(4).trimmed();
+            r.TypeCode = line.right(4).trimmed();
+        }
+    }
+    if (r.Unit.isEmpty())
+        r.Unit = QStringLiteral(" ");
+    f.ok = true;
+    return f;
+}
+
+} // namespace
+
+QString MesFolder(const DeviceIdentity& id, QString* error)
+{
+    QString folder = MessDataPath() + QStringLiteral("/mes");
+    const QString serial = SafeFileName(id.deviceSerialNumber.trimmed());
+    if (!serial.isEmpty())
+        folder += QLatin1Char('/') + serial;
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create folder ") + folder;
+        return {};
+    }
+    return folder;
+}
+
+QString MesFilePath(const QString& chosenName, const QString& folder)
+{
+    if (chosenName.isEmpty() || chosenName == QLatin1String(" "))
+        return {};
+    QString name = chosenName;
+    if (!name.contains(QLatin1String(".mes")))
+        name += QStringLiteral(".mes");
+    if (QFileInfo(name).isRelative())
+        name = QDir(folder).filePath(name);
+    return name;
+}
+
+MesSaveResult SaveMesFile(const QString& chosenName, ReportInputs& in)
+{
+    MesSaveResult res;
+    if (chosenName.isEmpty() || chosenName == QLatin1String(" ")) {
+        res.cancelled = true;
+        return res;
+    }
+    const QString folder = MesFolder(in.id, &res.error);
+    if (folder.isEmpty() && QFileInfo(chosenName).isRelative())
+        return res;
+    res.path = MesFilePath(chosenName, folder);
+    const QString text = BuildReportText(QLatin1Char('A'), in) + QStringLiteral("\r\n");
+    res.written = WriteTextFileAtomic(res.path, text, &res.error);
+    if (res.written)
+        res.error.clear();
+    return res;
+}
+
+MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id)
+{
+    MesParseResult res;
+    const QStringList lines = SplitLines(text);
+    const bool noTypeCodes = id.flag(4) == QLatin1String("0");
+    const bool profileStamp = id.flag(6) == QLatin1String("-");
+
+    int i = 0;
+    while (i < lines.size() && !startsWithDigit(lines.at(i)))
+        ++i;
+    if (i >= lines.size())
+        return res;
+
+    // A date line before the data (time-of-day layout): its date belongs to row 1.
+    if (!profileStamp) {
+        const QString& l = lines.at(i);
+        const bool stampDataLine = l.contains(QLatin1Char(':')) && l.indexOf(kThree) > 0
+            && isStampLayout(l, static_cast<int>(l.indexOf(kThree)));
+        if (l.size() > 2 && l.at(2) == QLatin1Char('.') && !stampDataLine) {
+            res.row1DateText = l.left(10);
+            ++i;
+        }
+    }
+
+    // Every line to the end of the file, the last one included.
+    for (; i < lines.size(); ++i) {
+        const QString& l = lines.at(i);
+        if (l.isEmpty() || !l.contains(QLatin1Char(':')))
+            continue;
+        LineFields f = parseDataLine(l, noTypeCodes);
+        if (!f.ok)
+            continue;
+        ++res.dataLines;
+        if (res.rows.size() >= MeasurementStore::MaxRows) {
+            ++res.linesDropped;
+            res.truncated = true;
+            continue;
+        }
+        res.rows.push_back(std::move(f.row));
+    }
+    if (!res.row1DateText.isEmpty() && !res.rows.isEmpty())
+        res.rows[0].DateText = res.row1DateText;
+    return res;
+}
+
+MesOpenResult OpenMesFile(const QString& path, MeasurementTableModel& model)
+{
+    MesOpenResult res;
+    if (path.isEmpty() || path == QLatin1String(" ")) {
+        res.cancelled = true;
+        return res;
+    }
+    MesFolder(model.identity());
+    QString text;
+    if (!ReadTextFile(path, &text, &res.error))
+        return res;
+
+    MeasurementStore& store = model.store();
+    const MesParseResult parsed = ParseMesText(text, model.identity());
+    store.ClearTable();
+    model.Reset_Statistic();
+    store.RowCounter = 1;
+    for (const MeasurementRow& r : parsed.rows) {
+        store.row(store.RowCounter) = r;
+        store.RowCounter += 1;
+    }
+
+    res.opened = true;
+    res.fileTitle = QFileInfo(path).fileName();
+    res.rowsRead = static_cast<int>(parsed.rows.size());
+    res.truncated = parsed.truncated;
+    res.linesDropped = parsed.linesDropped;
+    if (parsed.truncated)
+        res.message = model.texts().message(53) + QLatin1Char(' ') + QString::number(MeasurementStore::MaxRows);
+
+    Statistics& stats = model.statistics();
+    stats.MaterialAllowed = true;
+    if (store.TableIndex == MeasurementStore::MemoryTable) {
+        SourceCaptions& c = model.captions();
+        c.MemorySourceName = res.fileTitle;
+        c.OptFECaption = res.fileTitle + QStringLiteral(" (") + QString::number(res.rowsRead) + QLatin1Char(')');
+    }
+    model.FillMSFlexOne();
+    return res;
+}
+
+} // namespace oxel
