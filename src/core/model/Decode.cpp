@@ -263,14 +263,14 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
 
     if (all.size() > 0 && all.size() < kHeaderDigits)
         NoteProblem(res, QStringLiteral("header shorter than 160 bytes (%1 digits)").arg(all.size()));
+    if (rest.size() % itemDigits != 0)
+        NoteProblem(res, QStringLiteral("last item short: %1 of %2 digits").arg(rest.size() % itemDigits).arg(itemDigits));
     // Not one whole item: the memory is empty. The store stays as it is, so
     // that it still matches the grid, which keeps its content.
     if (rest.size() < itemDigits) {
         res.memoryEmpty = true;
         return res;
     }
-    if (rest.size() % itemDigits != 0)
-        NoteProblem(res, QStringLiteral("last item short: %1 of %2 digits").arg(rest.size() % itemDigits).arg(itemDigits));
 
     store.TableIndex = MeasurementStore::MemoryTable;
     store.RowCounter = 1;
