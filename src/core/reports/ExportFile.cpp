@@ -1,0 +1,89 @@
+#include "reports/ExportFile.h"
+
+#include "app/AppInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace oxel {
+
+namespace {
+
+// Reserves a unique name from a template and lets go of the file, so that a
+// library writing by path can take it over.
+QString ReserveName(const QString& templ, QString* error)
+{
+    QTemporaryFile file(templ);
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        if (error)
+            *error = file.errorString();
+        return QString();
+    }
+    const QString name = file.fileName();
+    file.close();
+    return name;
+}
+
+} // namespace
+
+QString NewExportFilePath(const QString& stem, const QString& suffix, QString* error)
+{
+    const QString folder = MessDataPath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("Cannot create folder %1").arg(QDir::toNativeSeparators(folder));
+        return QString();
+    }
+    return ReserveName(folder + QLatin1Char('/') + stem + QStringLiteral("_XXXXXX.") + suffix, error);
+}
+
+QString ScratchFileBeside(const QString& target, QString* error)
+{
+    const QFileInfo info(target);
+    if (target.isEmpty() || info.fileName().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No file name given");
+        return QString();
+    }
+    if (!info.absoluteDir().exists()) {
+        if (error)
+            *error = QStringLiteral("Folder does not exist: %1")
+                         .arg(QDir::toNativeSeparators(info.absolutePath()));
+        return QString();
+    }
+    return ReserveName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                           + QStringLiteral(".XXXXXX"),
+                       error);
+}
+
+QString CommitScratchFile(const QString& scratch, const QString& target)
+{
+    // Copying through QSaveFile keeps the replace atomic on every platform
+    // (a plain rename cannot replace an existing file on Windows).
+    QFile in(scratch);
+    if (!in.open(QIODevice::ReadOnly)) {
+        const QString error = in.errorString();
+        QFile::remove(scratch);
+        return error;
+    }
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QFile::remove(scratch);
+
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    if (out.write(bytes) != bytes.size()) {
+        const QString error = out.errorString();
+        out.cancelWriting();
+        return error;
+    }
+    if (!out.commit())
+        return out.errorString();
+    return QString();
+}
+
+} // namespace oxel

@@ -1,0 +1,694 @@
+#include "reports/XlsxWorkbook.h"
+
+#include "app/Texts.h"
+#include "model/Format.h"
+
+#include <QByteArray>
+#include <QLocale>
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace oxel {
+
+namespace {
+
+constexpr int kMaxTableRows = 5000;
+// Longest text a spreadsheet cell holds.
+constexpr int kMaxCellText = 32767;
+
+const QString kCountFormat = QStringLiteral("###0_______)");
+
+enum Col { A = 1, B = 2, C = 3, D = 4, E = 5 };
+
+QString TrimBlanks(const QString& text)
+{
+    int start = 0;
+    int end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Number format of the statistics values for a decimals character; empty
+// leaves the cells unformatted.
+QString StatisticsFormat(const QString& decimals)
+{
+    if (decimals == QLatin1String("2"))
+        return QStringLiteral("###,##0.00_)");
+    if (decimals == QLatin1String("3"))
+        return QStringLiteral("###,##0.000_)");
+    return QString();
+}
+
+QString ValueColumnFormat(const QString& decimals)
+{
+    if (decimals == QLatin1String("1"))
+        return QStringLiteral("###,##0.0_)");
+    return StatisticsFormat(decimals);
+}
+
+class PlanBuilder {
+public:
+    PlanBuilder(const WorkbookInput& in, const Texts& texts) : m_in(in), m_t(texts) {}
+
+    WorkbookPlan build();
+
+private:
+    void put(int row, int col, const QString& text)
+    {
+        if (row < 1 || col < 1 || text.isEmpty())
+            return; // writing an empty text leaves a new cell empty
+        m_plan.cells[{row, col}].value = text.left(kMaxCellText);
+    }
+    void put(int row, int col, double number)
+    {
+        if (row < 1 || col < 1)
+            return;
+        m_plan.cells[{row, col}].value = number;
+    }
+    void format(int row, int col, const QString& numberFormat)
+    {
+        if (row < 1 || col < 1 || numberFormat.isEmpty())
+            return;
+        m_plan.cells[{row, col}].numberFormat = numberFormat;
+    }
+    double number(int row, int col) const
+    {
+        const PlannedCell* c = m_plan.cell(row, col);
+        if (c && std::holds_alternative<double>(c->value))
+            return std::get<double>(c->value);
+        return 0.0;
+    }
+
+    void headerLines();
+    void statisticsBlock(const WorkbookStatistics& stats, const QString& title);
+    void valueTable();
+    void chart();
+
+    const WorkbookInput& m_in;
+    const Texts& m_t;
+    WorkbookPlan m_plan;
+    int m_row = 1;
+    bool m_trace = false;
+};
+
+void PlanBuilder::headerLines()
+{
+    QString text = m_in.reportText;
+    const QString crlf = QStringLiteral("\r\n");
+    int pos;
+    while ((pos = text.indexOf(crlf)) >= 0) {
+        put(m_row, A, TrimBlanks(text.left(pos)));
+        text.remove(0, pos + 2);
+        ++m_row;
+    }
+}
+
+void PlanBuilder::statisticsBlock(const WorkbookStatistics& stats, const QString& title)
+{
+    m_plan.statisticsRow = m_row;
+    put(m_row, A, title);
+    ++m_row;
+    const int countRow = m_row;
+
+    if (stats.unitsDiffer) {
+        put(m_row, A, m_t.statistic(7));
+        ++m_row;
+        put(m_row, A, m_t.statistic(8));
+        ++m_row;
+        put(m_row, A, m_t.statistic(9));
+        m_row += 3;
+        return;
+    }
+
+    int count = stats.count;
+    double minimum = stats.minimum;
+    double maximum = stats.maximum;
+    QString unit = stats.unit;
+    if (m_trace && m_in.trace) {
+        count = m_in.trace->pointCount;
+        minimum = m_in.trace->minimum;
+        maximum = m_in.trace->maximum;
+        unit = m_in.trace->unit;
+    }
+    const QString& dec = m_in.decimals;
+
+    put(m_row, A, m_t.statistic(1));
+    put(m_row, B, double(count));
+    ++m_row;
+    put(m_row, A, m_t.statistic(3));
+    put(m_row, B, RoundTo(minimum, dec));
+    put(m_row, C, unit);
+    ++m_row;
+    put(m_row, A, m_t.statistic(2));
+    put(m_row, B, RoundTo(maximum, dec));
+    put(m_row, C, unit);
+    ++m_row;
+    if (m_trace) {
+        put(m_row, A, m_t.statistic(15));
+        put(m_row, B, RoundTo(m_in.trace ? m_in.trace->pulseTime : 0.0, dec));
+        put(m_row, C, QStringLiteral("ms"));
+        m_plan.meanRow = m_row;
+        m_row += 2;
+    } else {
+        put(m_row, A, m_t.statistic(4));
+        put(m_row, B, RoundTo(stats.mean, dec));
+        put(m_row, C, unit);
+        m_plan.meanRow = m_row;
+        ++m_row;
+        if (count > 2) {
+            put(m_row, A, m_t.statistic(5));
+            put(m_row, B, RoundTo(stats.stdDev, dec));
+            put(m_row, C, unit);
+            ++m_row;
+        }
+    }
+    put(m_row, A, m_t.statistic(14));
+    put(m_row, B, stats.rule8020Result);
+    ++m_row;
+    if (m_in.minLimit != 0.0 || m_in.maxLimit != 0.0) {
+        put(m_row, A, QStringLiteral("Min Limit"));
+        put(m_row, B, RoundTo(m_in.minLimit, 2));
+        put(m_row, C, unit);
+        m_plan.minLimitRow = m_row;
+        ++m_row;
+        put(m_row, A, QStringLiteral("Max Limit"));
+        put(m_row, B, RoundTo(m_in.maxLimit, 2));
+        put(m_row, C, unit);
+        m_plan.maxLimitRow = m_row;
+        ++m_row;
+    }
+    if (m_in.targetValue != 0.0) {
+        put(m_row, A, m_t.statistic(10));
+        put(m_row, B, RoundTo(m_in.targetValue, 2));
+        put(m_row, C, unit);
+        m_plan.targetRow = m_row;
+        ++m_row;
+    }
+
+    format(countRow, B, kCountFormat);
+    const QString blockFormat = StatisticsFormat(dec);
+    for (int r = countRow + 1; r <= countRow + 8; ++r)
+        format(r, B, blockFormat);
+}
+
+void PlanBuilder::valueTable()
+{
+    for (int c = 0; c < 4; ++c)
+        put(m_row, A + c, m_in.gridHeaders[size_t(c)]);
+    if (m_in.typeCodeFlag != QLatin1String("0"))
+        put(m_row, E, QStringLiteral("Material"));
+    ++m_row;
+    const int first = m_row;
+    m_plan.firstDataRow = first;
+
+    const QLocale locale;
+    auto cellNumber = [&](double value, const QString& unit) {
+        const FormatResult f = FormatValue(value, unit, m_in.identity);
+        bool ok = false;
+        const double shown = locale.toDouble(f.FormattedValue.trimmed(), &ok);
+        return ok ? shown : f.RoundedValue;
+    };
+
+    int count = 0;
+    if (m_trace) {
+        if (m_in.trace) {
+            const WorkbookTrace& t = *m_in.trace;
+            const int points = std::min<int>(t.pointCount, int(t.values.size()) - 1);
+            for (int i = 1; i <= points && i <= kMaxTableRows; ++i) {
+                const int r = first + count;
+                put(r, B, double(i) * t.samplingInterval / 1000.0);
+                put(r, C, cellNumber(t.values.at(i), QStringLiteral("2")));
+                put(r, D, t.unit.left(10));
+                ++count;
+            }
+        }
+    } else {
+        const int rows = std::min<int>(int(m_in.rows.size()), kMaxTableRows);
+        for (int i = 0; i < rows; ++i) {
+            const MeasurementRow& row = m_in.rows[size_t(i)];
+            if (row.isEmpty())
+                break;
+            const int r = first + count;
+            put(r, A, QStringLiteral(" ") + row.DateText + QStringLiteral(" ") + row.TimeText);
+            put(r, B, double(row.Number));
+            put(r, C, cellNumber(row.Value, row.Unit));
+            put(r, D, row.Unit.left(10));
+            put(r, E, row.TypeCode.trimmed().left(10));
+            ++count;
+        }
+    }
+    m_plan.dataCount = count;
+
+    const QString valueFormat = ValueColumnFormat(m_in.decimals);
+    for (int r = first; r < first + count; ++r)
+        format(r, C, valueFormat);
+    m_row = first + count;
+}
+
+void PlanBuilder::chart()
+{
+    const int count = m_plan.dataCount;
+    if (!m_in.withChart || count < 1)
+        return;
+    const int first = m_plan.firstDataRow;
+    const int last = first + count - 1;
+
+    m_plan.chartTitle = m_in.chartTitle;
+    m_plan.yAxisTitle = m_t.message(20);
+    m_plan.xAxisTitle = m_t.statistic(m_trace ? 17 : 1);
+    if (m_trace)
+        m_plan.chartTitle = QStringLiteral("Chart Trigger ") + m_in.memoryEntryText + QStringLiteral(" (")
+                            + m_in.memoryTitle + QStringLiteral(")");
+
+    PlannedSeries values;
+    values.firstRow = first;
+    values.lastRow = last;
+    values.xColumn = B;
+    values.yColumn = C;
+    values.colour = QColor(0, 0, 0);
+    m_plan.series.push_back(values);
+
+    // Each line is a column of formulas pointing at its statistics cell, so
+    // the chart follows when the user edits a limit in the sheet. The lines
+    // share the X values of the readings and so span exactly the plotted data.
+    int helper = kWorkbookHelperColumn;
+    auto line = [&](int sourceRow, const QString& name, const QColor& colour, LineDash dash, bool doubleLine) {
+        if (sourceRow < 1)
+            return;
+        const QString ref = QStringLiteral("=$B$") + QString::number(sourceRow);
+        const double cached = number(sourceRow, B);
+        for (int r = first; r <= last; ++r) {
+            PlannedCell& c = m_plan.cells[{r, helper}];
+            c.formula = ref;
+            c.value = cached;
+        }
+        m_plan.hiddenColumns.push_back(helper);
+        PlannedSeries s;
+        s.name = name;
+        s.firstRow = first;
+        s.lastRow = last;
+        s.xColumn = B;
+        s.yColumn = helper;
+        s.colour = colour;
+        s.dash = dash;
+        s.doubleLine = doubleLine;
+        m_plan.series.push_back(s);
+        ++helper;
+    };
+
+    if (!m_trace)
+        line(m_plan.meanRow, m_t.statistic(4), QColor(0, 0, 205), LineDash::SysDot, false);
+    if (m_in.minLimit != 0.0 || m_in.maxLimit != 0.0) {
+        line(m_plan.maxLimitRow, m_t.statistic(2), QColor(0, 176, 80), LineDash::Dash, false);
+        line(m_plan.minLimitRow, m_t.statistic(3), QColor(0, 176, 80), LineDash::Dash, false);
+    }
+    if (m_in.targetValue != 0.0)
+        line(m_plan.targetRow, m_t.statistic(10), QColor(238, 44, 44), LineDash::Solid, true);
+}
+
+WorkbookPlan PlanBuilder::build()
+{
+    m_trace = IsTraceMemoryEntry(m_in.memoryEntryText);
+    m_plan.sheetName = m_t.message(20);
+
+    headerLines();
+
+    const MaterialLabels labels = WorkbookMaterialLabels(m_in.materialToggleVisible, m_in.materialToggleCaption);
+    m_plan.materialCaptionAfter = labels.twoBlocks ? labels.captionAfter : m_in.materialToggleCaption;
+
+    WorkbookStatistics none;
+    const WorkbookStatistics& firstStats = m_in.statistics.empty() ? none : m_in.statistics.front();
+    QString title;
+    if (!labels.first.isEmpty())
+        title = labels.first + QStringLiteral(" ");
+    title += m_t.statistic(6) + QStringLiteral(" ") + m_in.memoryEntryText + QStringLiteral(" ") + m_t.statistic(11);
+    statisticsBlock(firstStats, title);
+
+    if (labels.twoBlocks) {
+        const WorkbookStatistics& second = m_in.statistics.size() > 1 ? m_in.statistics[1] : firstStats;
+        statisticsBlock(second, labels.second + QStringLiteral(" ") + m_t.statistic(6) + m_t.statistic(11));
+    }
+
+    m_row += 2;
+    m_plan.columnWidths = {{A, 50.0}, {C, 17.0}, {D, 15.0}};
+    valueTable();
+    chart();
+    return std::move(m_plan);
+}
+
+// ---- writing ---------------------------------------------------------------
+
+lxw_color_t ToLxwColour(const QColor& colour)
+{
+    const lxw_color_t rgb = (lxw_color_t(colour.red()) << 16) | (lxw_color_t(colour.green()) << 8)
+                            | lxw_color_t(colour.blue());
+    // 0 means "not set" to the library; black has its own value.
+    return rgb == 0 ? LXW_COLOR_BLACK : rgb;
+}
+
+QString LxwError(lxw_error error)
+{
+    return QString::fromUtf8(lxw_strerror(error));
+}
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook* wb) const
+    {
+        if (wb)
+            workbook_close(wb);
+    }
+};
+
+// Two chart settings the spreadsheet library cannot express are added to the
+// chart part afterwards: the thin-thin double line of the target, and an
+// explicit "plot hidden cells" (the line columns are hidden helpers; readers
+// differ on what a missing setting means).
+QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
+{
+    if (plan.series.empty())
+        return QString();
+    std::vector<int> indexes;
+    for (size_t i = 0; i < plan.series.size(); ++i)
+        if (plan.series[i].doubleLine)
+            indexes.push_back(int(i));
+
+    int err = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &err);
+    if (!archive)
+        return QStringLiteral("Cannot reopen workbook (zip error %1)").arg(err);
+    const char* entry = "xl/charts/chart1.xml";
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(archive, entry, 0, &st) != 0) {
+        zip_discard(archive);
+        return QStringLiteral("Chart part missing in workbook");
+    }
+    QByteArray xml(qsizetype(st.size), '\0');
+    zip_file_t* file = zip_fopen(archive, entry, 0);
+    const zip_int64_t got = file ? zip_fread(file, xml.data(), st.size) : -1;
+    if (file)
+        zip_fclose(file);
+    if (got != zip_int64_t(st.size)) {
+        zip_discard(archive);
+        return QStringLiteral("Cannot read chart part of workbook");
+    }
+
+    for (int index : indexes) {
+        const QByteArray marker = "<c:idx val=\"" + QByteArray::number(index) + "\"/>";
+        const qsizetype at = xml.indexOf(marker);
+        const qsizetype end = at < 0 ? -1 : xml.indexOf("</c:ser>", at);
+        const qsizetype ln = at < 0 ? -1 : xml.indexOf("<a:ln", at);
+        if (ln < 0 || end < 0 || ln > end)
+            continue;
+        xml.insert(ln + 5, " cmpd=\"dbl\"");
+    }
+    if (!xml.contains("<c:plotVisOnly")) {
+        const qsizetype end = xml.indexOf("</c:chart>");
+        if (end >= 0)
+            xml.insert(end, "<c:plotVisOnly val=\"0\"/>");
+    }
+
+    zip_source_t* source = zip_source_buffer(archive, xml.constData(), zip_uint64_t(xml.size()), 0);
+    if (!source || zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        if (source)
+            zip_source_free(source);
+        const QString e = QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        return e;
+    }
+    if (zip_close(archive) != 0) {
+        const QString e = QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        return e;
+    }
+    return QString();
+}
+
+QString WritePlan(const WorkbookPlan& plan, const QString& path)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(
+        workbook_new_opt(QFile::encodeName(path).constData(), &options));
+    if (!wb)
+        return QStringLiteral("Cannot create workbook");
+
+    const QByteArray sheetName = (plan.sheetName.isEmpty() ? QStringLiteral("Data") : plan.sheetName).toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheetName.constData());
+    if (!ws)
+        return QStringLiteral("Cannot add worksheet \"%1\"").arg(plan.sheetName);
+
+    // Every cell of the sheet shows Lucida Console 10 bold: written cells
+    // carry it in their format, empty ones take it from the column format.
+    std::map<QString, lxw_format*> formats;
+    auto formatFor = [&](const QString& numberFormat) {
+        auto it = formats.find(numberFormat);
+        if (it != formats.end())
+            return it->second;
+        lxw_format* f = workbook_add_format(wb.get());
+        format_set_font_name(f, "Lucida Console");
+        format_set_font_size(f, 10);
+        format_set_bold(f);
+        if (!numberFormat.isEmpty())
+            format_set_num_format(f, numberFormat.toUtf8().constData());
+        formats.emplace(numberFormat, f);
+        return f;
+    };
+    lxw_format* base = formatFor(QString());
+
+    // Column options in ascending, non-overlapping ranges up to the last column.
+    std::map<int, double> widths;
+    for (const auto& [col, width] : plan.columnWidths)
+        widths[col] = width;
+    std::vector<int> hidden = plan.hiddenColumns;
+    std::sort(hidden.begin(), hidden.end());
+    constexpr int kLastCol = LXW_COL_MAX; // one past the last column index
+    int col = 1;
+    while (col <= kLastCol) {
+        const bool isHidden = std::binary_search(hidden.begin(), hidden.end(), col);
+        auto w = widths.find(col);
+        if (w != widths.end() || isHidden) {
+            lxw_row_col_options opt{};
+            opt.hidden = isHidden ? 1 : 0;
+            const double width = w != widths.end() ? w->second : LXW_DEF_COL_WIDTH;
+            lxw_error e = worksheet_set_column_opt(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, base, &opt);
+            if (e != LXW_NO_ERROR)
+                return LxwError(e);
+            ++col;
+            continue;
+        }
+        // Run of plain columns up to the next special one.
+        int next = kLastCol + 1;
+        for (const auto& [c, unused] : widths)
+            if (c > col) {
+                next = std::min(next, c);
+                break;
+            }
+        for (int h : hidden)
+            if (h > col) {
+                next = std::min(next, h);
+                break;
+            }
+        lxw_error e = worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(next - 2), LXW_DEF_COL_WIDTH, base);
+        if (e != LXW_NO_ERROR)
+            return LxwError(e);
+        col = next;
+    }
+
+    for (const auto& [pos, cell] : plan.cells) {
+        const lxw_row_t r = lxw_row_t(pos.first - 1);
+        const lxw_col_t c = lxw_col_t(pos.second - 1);
+        lxw_format* f = formatFor(cell.numberFormat);
+        lxw_error e = LXW_NO_ERROR;
+        if (!cell.formula.isEmpty()) {
+            const double cached = std::holds_alternative<double>(cell.value) ? std::get<double>(cell.value) : 0.0;
+            e = worksheet_write_formula_num(ws, r, c, cell.formula.toUtf8().constData(), f, cached);
+        } else if (std::holds_alternative<double>(cell.value)) {
+            e = worksheet_write_number(ws, r, c, std::get<double>(cell.value), f);
+        } else if (std::holds_alternative<QString>(cell.value)) {
+            e = worksheet_write_string(ws, r, c, std::get<QString>(cell.value).toUtf8().constData(), f);
+        } else {
+            e = worksheet_write_blank(ws, r, c, f);
+        }
+        if (e != LXW_NO_ERROR)
+            return QStringLiteral("%1 (%2)").arg(LxwError(e), CellAddress(pos.first, pos.second));
+    }
+
+    if (!plan.series.empty()) {
+        lxw_chart* chart = workbook_add_chart(wb.get(), LXW_CHART_SCATTER_STRAIGHT);
+        if (!chart)
+            return QStringLiteral("Cannot add chart");
+        for (const PlannedSeries& s : plan.series) {
+            lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+            if (!series)
+                return QStringLiteral("Cannot add chart series");
+            chart_series_set_categories(series, sheetName.constData(), lxw_row_t(s.firstRow - 1),
+                                        lxw_col_t(s.xColumn - 1), lxw_row_t(s.lastRow - 1), lxw_col_t(s.xColumn - 1));
+            chart_series_set_values(series, sheetName.constData(), lxw_row_t(s.firstRow - 1),
+                                    lxw_col_t(s.yColumn - 1), lxw_row_t(s.lastRow - 1), lxw_col_t(s.yColumn - 1));
+            const QByteArray name = s.name.toUtf8();
+            if (!s.name.isEmpty())
+                chart_series_set_name(series, name.constData());
+            chart_series_set_marker_type(series, LXW_CHART_MARKER_NONE);
+            lxw_chart_line line{};
+            line.color = ToLxwColour(s.colour);
+            line.width = s.doubleLine ? 2.25f : 1.5f;
+            switch (s.dash) {
+            case LineDash::Solid: line.dash_type = LXW_CHART_LINE_DASH_SOLID; break;
+            case LineDash::SysDot: line.dash_type = LXW_CHART_LINE_DASH_ROUND_DOT; break;
+            case LineDash::Dash: line.dash_type = LXW_CHART_LINE_DASH_DASH; break;
+            }
+            chart_series_set_line(series, &line);
+        }
+
+        lxw_chart_font font{};
+        font.size = 15;
+        font.color = LXW_COLOR_BLACK;
+        lxw_chart_font titleFont = font;
+        titleFont.bold = LXW_TRUE;
+        const QByteArray title = plan.chartTitle.toUtf8();
+        if (plan.chartTitle.trimmed().isEmpty()) {
+            chart_title_off(chart);
+        } else {
+            chart_title_set_name(chart, title.constData());
+            chart_title_set_name_font(chart, &titleFont);
+        }
+        const QByteArray xTitle = plan.xAxisTitle.toUtf8();
+        const QByteArray yTitle = plan.yAxisTitle.toUtf8();
+        chart_axis_set_name(chart->x_axis, xTitle.constData());
+        chart_axis_set_name(chart->y_axis, yTitle.constData());
+        chart_axis_set_name_font(chart->x_axis, &font);
+        chart_axis_set_name_font(chart->y_axis, &font);
+        chart_axis_set_num_font(chart->x_axis, &font);
+        chart_axis_set_num_font(chart->y_axis, &font);
+        chart_legend_set_font(chart, &font);
+        chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+
+        lxw_chart_fill clear{};
+        clear.none = LXW_TRUE;
+        chart_chartarea_set_fill(chart, &clear);
+        lxw_chart_fill grey{};
+        grey.color = ToLxwColour(QColor(240, 240, 240));
+        chart_plotarea_set_fill(chart, &grey);
+        // The line columns are hidden helpers; the chart must still plot them.
+        chart_show_hidden_data(chart);
+
+        lxw_chartsheet* sheet = workbook_add_chartsheet(wb.get(), "Chart");
+        if (!sheet)
+            return QStringLiteral("Cannot add chart sheet");
+        lxw_error e = chartsheet_set_chart(sheet, chart);
+        if (e != LXW_NO_ERROR)
+            return LxwError(e);
+        chartsheet_activate(sheet);
+    }
+
+    lxw_error e = workbook_close(wb.release());
+    if (e != LXW_NO_ERROR)
+        return LxwError(e);
+    return FinishChartPart(path, plan);
+}
+
+} // namespace
+
+const PlannedCell* WorkbookPlan::cell(int row, int col) const
+{
+    auto it = cells.find({row, col});
+    return it == cells.end() ? nullptr : &it->second;
+}
+
+QString ColumnLetters(int col)
+{
+    // Bijective base 26; matches the two-letter rule of the original up to ZZ
+    // and keeps going correctly beyond it.
+    QString letters;
+    while (col > 0) {
+        const int c = (col - 1) % 26;
+        letters.prepend(QChar(u'A' + c));
+        col = (col - 1) / 26;
+    }
+    return letters;
+}
+
+QString CellAddress(int row, int col)
+{
+    if (row < 1 || col < 1)
+        return QString();
+    return ColumnLetters(col) + QString::number(row);
+}
+
+bool AskForWorkbookChart(bool unitsDiffer)
+{
+    return !unitsDiffer;
+}
+
+bool WorkbookWithChart(bool unitsDiffer, bool answeredYes)
+{
+    return !unitsDiffer && answeredYes;
+}
+
+bool IsTraceMemoryEntry(const QString& memoryEntryText)
+{
+    return memoryEntryText.left(2).contains(QLatin1Char('t'));
+}
+
+MaterialLabels WorkbookMaterialLabels(bool toggleVisible, const QString& toggleCaption)
+{
+    MaterialLabels labels;
+    if (!toggleVisible)
+        return labels;
+    if (toggleCaption == QLatin1String("FE"))
+        labels.first = QStringLiteral("NFE");
+    else if (toggleCaption.contains(QLatin1String("NF")))
+        labels.first = QStringLiteral("FE");
+    labels.twoBlocks = true;
+    if (toggleCaption == QLatin1String("FE")) {
+        labels.second = QStringLiteral("FE");
+        labels.captionAfter = QStringLiteral("NFE");
+    } else {
+        labels.second = QStringLiteral("NF");
+        labels.captionAfter = QStringLiteral("FE");
+    }
+    return labels;
+}
+
+WorkbookPlan PlanWorkbook(const WorkbookInput& input, const Texts& texts)
+{
+    return PlanBuilder(input, texts).build();
+}
+
+QString WriteWorkbook(const WorkbookPlan& plan, const QString& path)
+{
+    return WriteFileAtomically(path, [&](const QString& scratch) { return WritePlan(plan, scratch); });
+}
+
+ExportResult ExportWorkbook(const WorkbookInput& input, const Texts& texts, const QString& path)
+{
+    ExportResult result;
+    QString error;
+    QString target = path;
+    const bool temporary = target.isEmpty();
+    if (temporary)
+        target = NewExportFilePath(QStringLiteral("Excel"), QStringLiteral("xlsx"), &error);
+    if (!target.isEmpty()) {
+        error = WriteWorkbook(PlanWorkbook(input, texts), target);
+        if (!error.isEmpty() && temporary)
+            QFile::remove(target); // the reserved name holds nothing useful
+    }
+    result.path = target;
+    result.ok = error.isEmpty();
+    if (!result.ok) {
+        result.error = error;
+        result.logLine = QStringLiteral("Open Excel:") + error;
+    }
+    return result;
+}
+
+} // namespace oxel
