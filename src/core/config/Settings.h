@@ -48,10 +48,11 @@ public:
     KeySettings keys;
     ProjectData project;
 
-    // Runs one operation. Returns the error text to show (message of the
-    // code and language followed by the fault's description) when the
-    // operation failed; the log line has then been written. Values assigned
-    // before the fault keep their new values.
+    // Runs one operation; logs "Voreinstellungen: " + code first. When the
+    // operation fails it returns the text to show (the message of the code
+    // in the current language followed by the fault's description) and logs
+    // "Voreinstellungen Error: " + that text. Values assigned before the
+    // fault keep their new values. Unknown codes do nothing.
     std::optional<QString> Voreinstellungen(const QString& code);
 
     // Full path of the file an operation code uses (serial number made safe);
