@@ -1,0 +1,35 @@
+#pragma once
+// Who the instrument is, from its advertised name: the eighteen
+// identification rules, the capability profile per model, the battery glyph.
+#include "link/ProductData.h"
+#include "model/DeviceIdentity.h"
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+namespace oxel {
+
+struct IdentificationResult {
+    bool matched = false;            // at least one rule matched
+    DeviceModel model = DeviceModel::None;
+    DeviceFamily family = DeviceFamily::None;
+    bool frmPicShown = true;
+    std::optional<QColor> frameColour; // set by rules that name one; later rules without one keep it
+    std::optional<QString> brandingCode; // set by rules that name a branding row
+    int lastRule = 0;                // number of the last matching rule
+};
+
+// Rules 1..18 in order; every matching rule applies all its settings, so a
+// later match overrides an earlier one.
+IdentificationResult IdentifyDevice(const QString& deviceName, const ProductData& data);
+
+// Seven capability flags of a model; empty for a model without a profile
+// (the caller then keeps the previous profile).
+QString ProfileForModel(DeviceModel model);
+
+// Battery glyph by profile flag 1: "J" full, "K" medium, "L" low; empty when
+// nothing is shown (value 0 or another profile).
+QString BatteryGlyph(double value, const QString& profileFlag1);
+
+} // namespace oxel

@@ -1,0 +1,834 @@
+#include "link/Link.h"
+
+#include "app/DateText.h"
+#include "app/EventLog.h"
+#include "app/TextCodec.h"
+#include "app/Texts.h"
+#include "link/LinkText.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+
+namespace oxel {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+}
+
+Link::Link(BleClient& client, DeviceIdentity& identity, const Texts& texts, const EventLog& log,
+           const ProductData& products, QObject* parent)
+    : QObject(parent), m_client(client), m_id(identity), m_texts(texts), m_log(log), m_products(products)
+{
+    qRegisterMetaType<oxel::LinkView>();
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, &Link::onTimerTick);
+    connect(&m_client, &BleClient::advertisement, this, &Link::onAdvertisement);
+    connect(&m_client, &BleClient::scanStarted, this, &Link::onScanStarted);
+    connect(&m_client, &BleClient::scanStopped, this, &Link::onScanStopped);
+    connect(&m_client, &BleClient::connected, this, &Link::onConnected);
+    connect(&m_client, &BleClient::disconnected, this, &Link::onDisconnected);
+    connect(&m_client, &BleClient::discovered, this, &Link::onDiscovered);
+    connect(&m_client, &BleClient::value, this, &Link::onValue);
+    connect(&m_client, &BleClient::writeResponse, this, &Link::onWriteResponse);
+    connect(&m_client, &BleClient::subscribed, this, &Link::onSubscribed);
+    connect(&m_client, &BleClient::unsubscribed, this, &Link::onUnsubscribed);
+    connect(&m_client, &BleClient::error, this, &Link::onError);
+    m_view.connectBCaption = caption(50);
+    m_view.mainConnectCaption = caption(50);
+    m_view.label1Text = message(79);
+    m_view.windowTitle = message(93);
+    m_view.waitText = caption(55);
+}
+
+Link::~Link()
+{
+    m_destroying = true;
+    m_timer.stop();
+    disconnect(&m_client, nullptr, this, nullptr);
+}
+
+QString Link::caption(int entry) const { return m_texts.caption(entry); }
+QString Link::message(int entry) const { return m_texts.message(entry); }
+void Link::log(const QString& line) const { m_log.WriteLog(line); }
+
+void Link::emitView()
+{
+    if (!m_destroying)
+        Q_EMIT viewChanged(m_view);
+}
+
+void Link::start()
+{
+    m_client.configure(QStringLiteral("LogLevel=0"));
+    m_client.configure(QStringLiteral("AutoDiscoverCharacteristics = true"));
+    m_client.configure(QStringLiteral("AutoDiscoverDescriptors = true"));
+    m_view.windowTitle = message(93);
+    m_view.connectBCaption = caption(50);
+    m_view.label1Text = message(79);
+    m_view.reconnectShown = false;
+    emitView();
+}
+
+// ---------------------------------------------------------------- scanning
+
+void Link::cmdScan_Click()
+{
+    log(QStringLiteral("Ble SCAN ") + DateTimeText(QDateTime::currentDateTime()));
+    if (m_scanning || m_scanRequested) {
+        m_view.scanCaption = QStringLiteral("Scan");
+        m_scanRequested = false;
+        m_client.stopScan();
+        emitView();
+        return;
+    }
+    m_lines.clear();
+    Q_EMIT deviceListCleared();
+    log(QStringLiteral("Bluetooth SCAN1"));
+    m_scanRequested = true;
+    m_client.setActiveScan(true);
+    if (m_scanRequested) // an error inside the call has already ended the attempt
+        m_client.startScan(QString());
+}
+
+void Link::onScanStarted()
+{
+    m_scanning = true;
+    m_view.scanCaption = QStringLiteral("Stop");
+    m_view.logText = QStringLiteral("Scanning ...");
+    emitView();
+}
+
+void Link::onScanStopped()
+{
+    m_scanning = false;
+    m_scanRequested = false;
+    m_view.scanCaption = QStringLiteral("Scan");
+    m_view.logText = QStringLiteral("STOP Scanning ...");
+    emitView();
+}
+
+void Link::onAdvertisement(const QString& address, const QString& name, int rssi)
+{
+    for (const QString& l : std::as_const(m_lines))
+        if (l.contains(address))
+            return;
+    if (!m_products.admits(name))
+        return;
+    const QString line = QStringLiteral("MAC: ") + address + QStringLiteral(" Name: ") + name +
+                         QStringLiteral("       RSSI: ") + QString::number(rssi);
+    m_lines.append(line);
+    Q_EMIT deviceListed(line);
+}
+
+// ---------------------------------------------------------------- connecting
+
+void Link::cmdConnectB_Click(int selectedRow)
+{
+    m_view.busyCursor = true;
+    if (m_view.connectBCaption != caption(50) || (m_state.Connected && channelsReady())) {
+        BLEDisconnect(false);
+        m_view.busyCursor = false;
+        emitView();
+        return;
+    }
+    if (!m_state.DeviceAddress.isEmpty()) {
+        connectTo(m_state.DeviceAddress, m_state.DeviceName);
+        return;
+    }
+    if (selectedRow < 0 || selectedRow >= m_lines.size()) {
+        m_view.busyCursor = false;
+        emitView();
+        Q_EMIT messageRequested(79, kCrLf + message(79));
+        return;
+    }
+    const QString line = m_lines.at(selectedRow);
+    const QString address = Mid(line, 6, 12).trimmed();
+    // The name runs from character 25 up to the RSSI part, at most 20 characters.
+    QString name = Mid(line, 25);
+    const int rssi = name.lastIndexOf(QStringLiteral("       RSSI: "));
+    if (rssi >= 0)
+        name.truncate(rssi);
+    name = name.left(20);
+    m_state.DeviceAddress = address;
+    m_state.DeviceName = name;
+    emitView();
+    QTimer::singleShot(m_limits.selectPauseMs, this, [this, address, name] {
+        if (m_state.DeviceAddress == address && !m_state.Connected)
+            connectTo(address, name);
+    });
+}
+
+void Link::connectTo(const QString& address, const QString& name)
+{
+    m_state.DeviceAddress = address;
+    m_state.DeviceName = name;
+    m_id.deviceName = name;
+    m_connecting = true;
+    m_view.busyCursor = true;
+    m_view.logText = message(77) + address;
+    emitView();
+    m_client.connectTo(address);
+}
+
+void Link::onConnected(int status, const QString& text)
+{
+    m_view.logText = message(13);
+    emitView();
+    if (status == 0 && text == QLatin1String("OK")) {
+        m_state.clearChannels();
+        DiscoverAll();
+        return; // finishConnected runs when both channels are known or the timer ends
+    }
+    finishConnected();
+}
+
+void Link::DiscoverAll()
+{
+    m_state.TimeoutTicks = 0;
+    m_state.TimeoutLimit = m_limits.answerTicks;
+    m_discovering = true;
+    armTimer(m_limits.discoveryTickMs);
+    if (m_products.unfilteredDiscovery(m_state.DeviceName))
+        m_client.discover(QString());
+    else
+        m_client.discover(Uuid::CommandService + QLatin1Char(',') + Uuid::DataService);
+}
+
+void Link::onDiscovered(int kind, const QString& serviceId, const QString& characteristicId, const QString& uuid)
+{
+    log(QStringLiteral("Discovered") + QString::number(kind) + QStringLiteral("ServiceID: ") + serviceId +
+        QStringLiteral("CharID: ") + characteristicId + QStringLiteral("UUID: ") + uuid);
+    LinkState& s = m_state;
+    const QString u = uuid.toUpper();
+    if (kind == 1) {
+        if (u == Uuid::CommandCharacteristic) {
+            s.CommandCharacteristic = characteristicId;
+            log(QStringLiteral("CharOxel found"));
+        } else if (u == Uuid::TraceCharacteristic) {
+            s.TraceCharacteristic = characteristicId;
+        } else if (u == Uuid::StorageDataCharacteristic) {
+            s.StorageDataCharacteristic = characteristicId;
+        } else if (u == Uuid::StorageInfoCharacteristic) {
+            s.StorageInfoCharacteristic = characteristicId;
+        } else if (u == Uuid::MeasureCharacteristic) {
+            s.MeasureCharacteristic = characteristicId;
+            log(QStringLiteral("CharMeasure found"));
+        }
+    } else if (kind == 0) {
+        if (u == Uuid::CommandService) {
+            s.CommandService = serviceId;
+            log(QStringLiteral("ServiceMI found"));
+        } else if (u == Uuid::DataService) {
+            s.DataService = serviceId;
+        } else if (u == Uuid::ProbeService) {
+            s.ProbeService = serviceId;
+            s.CommandService = serviceId;
+            log(QStringLiteral("ServiceSondeMI found"));
+        }
+    }
+    if (!s.CommandService.isEmpty() && !s.CommandCharacteristic.isEmpty())
+        s.CommandChannelReady = true;
+    if (!s.DataService.isEmpty() && !s.MeasureCharacteristic.isEmpty() &&
+        (!s.ProbeService.isEmpty() || (!s.StorageInfoCharacteristic.isEmpty() && !s.StorageDataCharacteristic.isEmpty())))
+        s.DataChannelReady = true;
+    if (m_discovering && channelsReady())
+        finishConnected();
+    Q_EMIT stateChanged();
+}
+
+void Link::finishConnected()
+{
+    m_discovering = false;
+    m_connecting = false;
+    m_timer.stop();
+    m_state.TimeoutTicks = 0;
+    m_state.TimeoutLimit = m_limits.answerTicks;
+    m_view.reconnectShown = false;
+    m_view.busyCursor = false;
+    if (!channelsReady()) {
+        m_view.connectBCaption = caption(50);
+        m_view.reconnectCaption = QStringLiteral("Reconnect ") + m_state.DeviceName;
+        m_view.reconnectShown = true;
+        m_view.logText = message(78);
+        emitView();
+        if (!m_state.WentOffline && m_autoReconnects < m_limits.maxAutoReconnects) {
+            ++m_autoReconnects;
+            Reconnect();
+        } else {
+            m_client.disconnectFromDevice();
+            Q_EMIT connectFailed();
+        }
+        Q_EMIT stateChanged();
+        return;
+    }
+    m_autoReconnects = 0;
+    m_view.logText = caption(53) + m_state.DeviceAddress;
+    m_view.connectBCaption = caption(52);
+    m_view.scanEnabled = false;
+    m_view.refreshShown = false;
+    m_view.mainConnectCaption = caption(52);
+    m_view.mainConnectShown = true;
+    m_view.picBthShown = true;
+    m_view.picBthBlitzShown = false;
+    m_view.waitText = caption(53);
+    m_view.waitTextShown = true;
+    m_state.Connected = true;
+    m_state.WentOffline = false;
+    m_view.windowHidden = true;
+    emitView();
+    Q_EMIT connectedChanged(true);
+    Q_EMIT linkReady();
+    Q_EMIT stateChanged();
+}
+
+WaitOutcome Link::waitConnected(int timeoutMs)
+{
+    bool failed = false;
+    auto c = connect(this, &Link::connectFailed, this, [&failed] { failed = true; });
+    // A loss during an automatic reconnect is part of the attempt, not its end.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    WaitOutcome outcome = WaitOutcome::Timeout;
+    auto check = [&] {
+        if (m_state.Connected && channelsReady()) {
+            outcome = WaitOutcome::Done;
+            loop.quit();
+        } else if (failed) {
+            outcome = WaitOutcome::LinkLost;
+            loop.quit();
+        }
+    };
+    auto c1 = connect(this, &Link::stateChanged, &loop, check);
+    auto c2 = connect(this, &Link::connectFailed, &loop, check);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (m_state.Connected && channelsReady()) {
+        outcome = WaitOutcome::Done;
+    } else {
+        timer.start(timeoutMs);
+        loop.exec();
+    }
+    disconnect(c);
+    disconnect(c1);
+    disconnect(c2);
+    if (outcome == WaitOutcome::Timeout) {
+        // Leave no half-open attempt behind.
+        m_discovering = false;
+        m_connecting = false;
+        m_timer.stop();
+    }
+    return outcome;
+}
+
+void Link::onDisconnected(int reason, const QString& text)
+{
+    const bool wasConnected = m_state.Connected;
+    const bool offline = text == QLatin1String("Offline") && reason == 0;
+    if (offline) {
+        m_state.WentOffline = true;
+        m_view.mainConnectCaption = caption(54);
+        m_view.mainConnectShown = true;
+        m_view.waitText = message(72);
+    }
+    m_view.picBthShown = false;
+    m_view.picBthBlitzShown = true;
+    m_view.scanEnabled = true;
+    m_view.scanCaption = QStringLiteral("Scan");
+    m_view.connectBCaption = caption(50);
+    m_view.busyCursor = false;
+    m_state.CommandChannelReady = false;
+    m_state.DataChannelReady = false;
+    m_state.Connected = false;
+    m_state.MeasureSubscribed = false;
+    m_view.logText = QStringLiteral("Disconnected ") + QString::number(reason) + text;
+    m_view.reconnectCaption = QStringLiteral("Reconnect ") + m_state.DeviceName;
+    m_view.reconnectShown = true;
+    // Whatever was under way is over.
+    m_timer.stop();
+    m_state.TimeoutTicks = 0;
+    m_state.TimeoutLimit = m_limits.answerTicks;
+    m_state.ListingPending = false;
+    m_readsOutstanding = 0;
+    m_readsToDiscard = 0;
+    if (m_exchange != Exchange::Idle && !exchangeEnded())
+        m_exchange = Exchange::NoAnswer;
+    m_subscribeRequested = false;
+    const bool wasAttempt = m_connecting || m_discovering;
+    m_discovering = false;
+    emitView();
+    if (wasConnected)
+        Q_EMIT connectedChanged(false);
+    Q_EMIT linkLost(reason, text, offline);
+    if (wasAttempt && !m_ownDisconnect) {
+        m_connecting = false;
+        Q_EMIT connectFailed();
+    }
+    Q_EMIT stateChanged();
+}
+
+void Link::Reconnect()
+{
+    log(QStringLiteral("REconnect"));
+    m_view.mainConnectShown = false;
+    emitView();
+    if (m_state.DeviceAddress.isEmpty())
+        return;
+    m_ownDisconnect = true;
+    m_connecting = true;
+    m_client.disconnectFromDevice();
+    log(QStringLiteral("REconnect1"));
+    const QString address = m_state.DeviceAddress;
+    QTimer::singleShot(m_limits.reconnectPauseMs, this, [this, address] {
+        if (m_state.Connected || m_state.DeviceAddress != address)
+            return;
+        m_ownDisconnect = false;
+        m_client.connectTo(address);
+        QTimer::singleShot(m_limits.reconnectPauseMs, this, [this] { log(QStringLiteral("REconnect2")); });
+    });
+}
+
+void Link::BLEDisconnect(bool clearAddress)
+{
+    const bool wasConnected = m_state.Connected;
+    m_ownDisconnect = true;
+    m_connecting = false;
+    m_discovering = false;
+    m_client.disconnectFromDevice();
+    m_client.disconnectFromDevice();
+    pause(m_limits.reconnectPauseMs);
+    m_lines.clear();
+    Q_EMIT deviceListCleared();
+    m_state.Connected = false;
+    m_state.MeasureSubscribed = false;
+    m_state.CommandChannelReady = false;
+    m_state.DataChannelReady = false;
+    m_timer.stop();
+    if (!exchangeEnded())
+        m_exchange = Exchange::NoAnswer;
+    m_view.mainConnectCaption = caption(50);
+    m_view.mainConnectShown = true;
+    m_view.picBthBlitzShown = true;
+    m_view.picBthShown = true;
+    m_view.waitTextShown = true;
+    m_view.waitText = caption(51);
+    m_view.connectBCaption = caption(50);
+    m_view.label1Text = message(79);
+    m_view.scanEnabled = true;
+    m_view.busyCursor = false;
+    if (clearAddress)
+        m_state.DeviceAddress.clear();
+    m_ownDisconnect = false;
+    emitView();
+    if (wasConnected)
+        Q_EMIT connectedChanged(false);
+    Q_EMIT stateChanged();
+}
+
+bool Link::Verbindungscheck()
+{
+    if (m_state.Connected) {
+        m_view.waitText = caption(53);
+    } else {
+        m_view.mainConnectCaption = caption(50);
+        m_view.waitText = caption(55);
+        m_view.picBthShown = false;
+    }
+    emitView();
+    return m_state.Connected;
+}
+
+void Link::onError(int number, const QString& text)
+{
+    if (m_scanRequested && !m_scanning) {
+        m_scanRequested = false;
+        log(QStringLiteral("Fehler Sub Measure") + QString::number(number) + text);
+        m_view.scanCaption = QStringLiteral("Scan");
+        emitView();
+        Q_EMIT messageRequested(75, kCrLf + message(75));
+        Q_EMIT stateChanged();
+        return;
+    }
+    if (m_subscribeRequested) {
+        m_subscribeRequested = false;
+        log((m_subscribeOn ? QStringLiteral("Fehler Sub Measure") : QStringLiteral("Fehler UNSub Measure")) +
+            QString::number(number) + text);
+        m_subscribeFailed = true;
+        Q_EMIT stateChanged();
+        return;
+    }
+    const bool attempt = m_connecting || m_discovering;
+    Q_EMIT messageRequested(-1, QStringLiteral("BLECLient Error") + QString::number(number) + QLatin1Char(' ') + text);
+    BLEDisconnect(false);
+    if (attempt)
+        Q_EMIT connectFailed();
+}
+
+// ---------------------------------------------------------------- timer
+
+void Link::armTimer(int intervalMs)
+{
+    m_timer.stop();
+    m_timer.setInterval(intervalMs);
+    m_timer.start();
+}
+
+void Link::onTimerTick()
+{
+    m_state.TimeoutTicks += 1;
+    if (m_state.TimeoutTicks >= m_state.TimeoutLimit) {
+        m_timer.stop();
+        m_state.TimeoutTicks = 0;
+        m_state.TimeoutLimit = m_limits.answerTicks;
+        timerExpired();
+    }
+}
+
+void Link::timerExpired()
+{
+    if (m_discovering) {
+        finishConnected();
+        return;
+    }
+    if (m_exchange == Exchange::Polling) {
+        finishAnswerPoll(false);
+    } else if (m_exchange == Exchange::Listing) {
+        // A listing that never ends is cut off: the names so far stay, marked incomplete.
+        m_state.ListingPending = false;
+        m_listingIncomplete = true;
+        endExchange(Exchange::Answered);
+    }
+    Q_EMIT stateChanged();
+}
+
+// ---------------------------------------------------------------- command channel
+
+void Link::beginExchange()
+{
+    if (m_exchange == Exchange::Polling || m_exchange == Exchange::Listing) {
+        m_readsToDiscard += m_readsOutstanding;
+        m_readsOutstanding = 0;
+        m_timer.stop();
+    }
+    m_listingIncomplete = false;
+    m_exchange = Exchange::AwaitingWriteResponse;
+}
+
+void Link::endExchange(Exchange how)
+{
+    if (how == Exchange::NoAnswer || how == Exchange::Answered) {
+        m_readsToDiscard += m_readsOutstanding;
+        m_readsOutstanding = 0;
+    }
+    m_exchange = how;
+    Q_EMIT stateChanged();
+}
+
+bool Link::exchangeEnded() const
+{
+    return m_exchange == Exchange::Idle || m_exchange == Exchange::Answered || m_exchange == Exchange::NoAnswer;
+}
+
+void Link::write(const QString& service, const QString& characteristic, const QString& text)
+{
+    if (!m_state.Connected && !channelsReady()) {
+        endExchange(Exchange::NoAnswer);
+        return;
+    }
+    ++m_attOps;
+    m_client.write(service, characteristic, EncodeDeviceText(text));
+}
+
+void Link::WriteOxel()
+{
+    beginExchange();
+    write(m_state.CommandService, m_state.CommandCharacteristic, m_state.PendingCommand);
+}
+
+void Link::PostOxel()
+{
+    ++m_attOps;
+    m_client.post(m_state.CommandService, m_state.CommandCharacteristic, EncodeDeviceText(m_state.PendingCommand));
+}
+
+void Link::WriteStorageInfo()
+{
+    beginExchange();
+    write(m_state.DataService, m_state.StorageInfoCharacteristic, m_state.PendingCommand);
+}
+
+void Link::ReadStorageInfo()
+{
+    ++m_attOps;
+    m_client.read(m_state.DataService, m_state.StorageInfoCharacteristic);
+}
+
+void Link::ReadStorageData()
+{
+    ++m_attOps;
+    m_client.read(m_state.DataService, m_state.StorageDataCharacteristic);
+}
+
+void Link::SondenFreigabe()
+{
+    m_state.PendingCommand = QStringLiteral("-");
+    WriteStorageInfo();
+}
+
+void Link::ReadBattery()
+{
+    m_state.PendingCommand = QStringLiteral("$gcv!");
+    WriteOxel();
+}
+
+void Link::ReadTime()
+{
+    m_state.PendingCommand = QStringLiteral("$glt!");
+    WriteOxel();
+}
+
+void Link::WriteTime(const QString& setTimeText)
+{
+    m_state.PendingCommand = QStringLiteral("$slt?") + setTimeText + QStringLiteral("!") + kCrLf;
+    WriteOxel();
+}
+
+void Link::ReadInfo()
+{
+    m_state.PendingCommand = kCrLf + QStringLiteral("$oxel00!");
+    WriteOxel();
+}
+
+void Link::SubMeasure()
+{
+    m_subscribeRequested = true;
+    m_subscribeOn = true;
+    m_subscribeFailed = false;
+    ++m_attOps;
+    m_client.subscribe(m_state.DataService, m_state.MeasureCharacteristic);
+}
+
+void Link::UnsubMeasure()
+{
+    m_subscribeRequested = true;
+    m_subscribeOn = false;
+    m_subscribeFailed = false;
+    ++m_attOps;
+    m_client.unsubscribe(m_state.DataService, m_state.MeasureCharacteristic);
+}
+
+void Link::SubTrace()
+{
+    ++m_attOps;
+    m_client.subscribe(m_state.CommandService, m_state.TraceCharacteristic);
+}
+
+void Link::UnsubTrace()
+{
+    ++m_attOps;
+    m_client.unsubscribe(m_state.CommandService, m_state.TraceCharacteristic);
+}
+
+void Link::onSubscribed(const QString& serviceId, const QString& characteristicId)
+{
+    Q_UNUSED(serviceId);
+    if (characteristicId == m_state.MeasureCharacteristic) {
+        m_subscribeRequested = false;
+        m_state.MeasureSubscribed = true;
+        m_state.WaitCode = Wait::Done;
+    }
+    Q_EMIT stateChanged();
+}
+
+void Link::onUnsubscribed(const QString& serviceId, const QString& characteristicId)
+{
+    Q_UNUSED(serviceId);
+    if (characteristicId == m_state.MeasureCharacteristic) {
+        m_subscribeRequested = false;
+        m_state.MeasureSubscribed = false;
+        m_state.WaitCode = Wait::Done;
+    }
+    Q_EMIT stateChanged();
+}
+
+void Link::onWriteResponse(const QString& characteristicId)
+{
+    if (m_exchange != Exchange::AwaitingWriteResponse)
+        return; // acknowledgement of an abandoned exchange
+    if (characteristicId == m_state.StorageInfoCharacteristic && !characteristicId.isEmpty()) {
+        // Selecting or releasing a memory completes with its acknowledgement.
+        m_state.WaitCode = Wait::Done;
+        endExchange(Exchange::Answered);
+        return;
+    }
+    if (characteristicId != m_state.CommandCharacteristic)
+        return;
+    if (m_state.PendingCommand.startsWith(QLatin1String("$sl"))) {
+        endExchange(Exchange::Answered); // the set-time command has no answer
+        return;
+    }
+    m_state.TimeoutTicks = 0;
+    armTimer(m_limits.answerTickMs);
+    m_state.WaitCode = Wait::Outstanding;
+    m_exchange = Exchange::Polling;
+    issueCommandRead();
+}
+
+void Link::issueCommandRead()
+{
+    if (m_exchange != Exchange::Polling && m_exchange != Exchange::Listing)
+        return;
+    if (!m_timer.isActive() || !m_state.Connected)
+        return;
+    ++m_readsOutstanding;
+    ++m_attOps;
+    m_client.read(m_state.CommandService, m_state.CommandCharacteristic);
+}
+
+void Link::onValue(const QString& serviceId, const QString& characteristicId, const QByteArray& bytes)
+{
+    const QString text = DecodeDeviceBytes(bytes);
+    const AnswerOrigin origin = OriginOf(m_state, serviceId, characteristicId);
+    bool pollRead = false;
+    if (origin == AnswerOrigin::Command) {
+        if (m_readsToDiscard > 0) {
+            --m_readsToDiscard; // the answer of an abandoned exchange
+            return;
+        }
+        if (m_readsOutstanding > 0) {
+            --m_readsOutstanding;
+            pollRead = true;
+        }
+    }
+    const ChipWords words{message(92), message(91)};
+    const AnswerEffect fx = HandleAnswer(m_state, m_id, origin, text, words);
+    if (fx.unitChanged)
+        Q_EMIT unitChanged(m_id.currentUnit);
+    if (fx.identityChanged)
+        Q_EMIT identityChanged();
+    if (fx.memoryChipChanged)
+        Q_EMIT memoryChipChanged(m_id.memoryChipText);
+    if (fx.batteryChanged)
+        Q_EMIT batteryValueChanged(m_state.BatteryValue);
+    if (pollRead)
+        afterCommandValue(fx);
+    if (fx.liveReading)
+        Q_EMIT liveReading(m_state.LiveAnswer);
+    Q_EMIT stateChanged();
+}
+
+void Link::afterCommandValue(const AnswerEffect& fx)
+{
+    if (m_exchange == Exchange::Polling) {
+        if (fx.complete || m_state.WaitCode != Wait::Outstanding)
+            finishAnswerPoll(true);
+        else if (m_timer.isActive())
+            QTimer::singleShot(m_limits.repollMs, this, &Link::issueCommandRead);
+    } else if (m_exchange == Exchange::Listing) {
+        if (m_state.ListingPending && m_state.AnswerText.size() > m_limits.maxListingChars) {
+            // No instrument has that many memories: stop collecting.
+            m_state.ListingPending = false;
+            m_listingIncomplete = true;
+        }
+        if (!m_state.ListingPending) {
+            m_timer.stop();
+            endExchange(Exchange::Answered);
+        } else if (m_timer.isActive()) {
+            QTimer::singleShot(m_limits.repollMs, this, &Link::issueCommandRead);
+        }
+    }
+}
+
+void Link::finishAnswerPoll(bool answered)
+{
+    m_timer.stop();
+    m_state.TimeoutTicks = 0;
+    m_state.TimeoutLimit = m_limits.answerTicks;
+    if (answered && m_state.PendingCommand.startsWith(QLatin1String("$ls")) &&
+        !m_state.AnswerText.contains(QLatin1Char('!'))) {
+        startListingContinuation();
+        return;
+    }
+    endExchange(answered ? Exchange::Answered : Exchange::NoAnswer);
+}
+
+void Link::startListingContinuation()
+{
+    m_state.ListingPending = true;
+    m_state.TimeoutTicks = 0;
+    m_state.TimeoutLimit = m_limits.answerTicks;
+    armTimer(m_limits.answerTickMs);
+    m_exchange = Exchange::Listing;
+    issueCommandRead();
+}
+
+// ---------------------------------------------------------------- waiting
+
+WaitOutcome Link::waitFor(const std::function<bool()>& cond, int timeoutMs)
+{
+    if (cond())
+        return WaitOutcome::Done;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    WaitOutcome outcome = WaitOutcome::Timeout;
+    auto c1 = connect(this, &Link::stateChanged, &loop, [&] {
+        if (cond()) {
+            outcome = WaitOutcome::Done;
+            loop.quit();
+        }
+    });
+    auto c2 = connect(this, &Link::linkLost, &loop, [&] {
+        if (!cond()) {
+            outcome = WaitOutcome::LinkLost;
+            loop.quit();
+        }
+    });
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        outcome = cond() ? WaitOutcome::Done : WaitOutcome::Timeout;
+        loop.quit();
+    });
+    timer.start(timeoutMs);
+    loop.exec();
+    disconnect(c1);
+    disconnect(c2);
+    return outcome;
+}
+
+void Link::pause(int ms)
+{
+    if (ms > 0)
+        waitFor([] { return false; }, ms);
+}
+
+WaitOutcome Link::waitIdle(int timeoutMs)
+{
+    if (exchangeEnded())
+        return WaitOutcome::Done;
+    return waitFor([this] { return exchangeEnded(); }, timeoutMs);
+}
+
+WaitOutcome Link::sendCommand(const QString& command, const std::function<bool()>& done, int timeoutMs)
+{
+    if (!m_state.Connected)
+        return WaitOutcome::LinkLost;
+    const WaitOutcome idle = waitIdle(timeoutMs);
+    if (idle == WaitOutcome::LinkLost)
+        return idle;
+    m_state.WaitCode = Wait::Outstanding;
+    m_state.PendingCommand = command;
+    WriteOxel();
+    const WaitOutcome o = waitFor([&] { return done() || exchangeEnded(); }, timeoutMs);
+    if (o == WaitOutcome::LinkLost || !m_state.Connected)
+        return WaitOutcome::LinkLost;
+    if (!done()) {
+        if (!exchangeEnded()) {
+            // Give up on this exchange: its late answers are dropped.
+            beginExchange();
+            m_exchange = Exchange::NoAnswer;
+        }
+        return WaitOutcome::Timeout;
+    }
+    return WaitOutcome::Done;
+}
+
+} // namespace oxel

@@ -1,0 +1,210 @@
+#pragma once
+// The instrument link: transport (scan, connect, discover, timer, loss,
+// reconnect) and the command channel (writes, answer polling, listing
+// continuation) over a BleClient. Owns the LinkState; every value passes the
+// pure answer handler. Emits what the connection window and the main window
+// show; never touches a widget.
+#include "link/AnswerHandler.h"
+#include "link/BleClient.h"
+#include "link/LinkLimits.h"
+#include "link/LinkState.h"
+#include "link/ProductData.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+namespace oxel {
+
+class EventLog;
+class Texts;
+
+enum class WaitOutcome { Done, Timeout, LinkLost };
+
+// What the connection window (BLE) and the main window's connection area show.
+struct LinkView {
+    // Connection window.
+    QString scanCaption = QStringLiteral("Scan");  // cmdScan
+    bool scanEnabled = true;
+    QString connectBCaption;                       // cmdConnectB: caption 50 or 52
+    bool reconnectShown = false;                   // cmdReconnect
+    QString reconnectCaption;
+    QString logText;                               // txtLog
+    QString label1Text;                            // Label1: message 79
+    QString windowTitle;                           // message 93
+    bool busyCursor = false;
+    bool windowHidden = false;                     // hidden after a successful connection
+    // Main window.
+    QString mainConnectCaption;                    // cmdConnect: caption 50, 52 or 54
+    bool mainConnectShown = true;
+    QString waitText;                              // txtWait
+    bool waitTextShown = true;
+    bool picBthShown = false;
+    bool picBthBlitzShown = false;
+    bool refreshShown = true;                      // cmdRefresh (hidden on connect)
+};
+
+class Link : public QObject {
+    Q_OBJECT
+public:
+    Link(BleClient& client, DeviceIdentity& identity, const Texts& texts, const EventLog& log,
+         const ProductData& products, QObject* parent = nullptr);
+    ~Link() override;
+
+    LinkState& state() { return m_state; }
+    const LinkState& state() const { return m_state; }
+    DeviceIdentity& identity() { return m_id; }
+    const LinkView& view() const { return m_view; }
+    LinkLimits& limits() { return m_limits; }
+    const ProductData& products() const { return m_products; }
+    BleClient& client() { return m_client; }
+
+    // Window start (Form_Load of BLE): configures the client, sets captions.
+    void start();
+
+    // --- Transport ---
+    void cmdScan_Click();
+    bool scanning() const { return m_scanning; }
+    const QStringList& deviceLines() const { return m_lines; }
+    // cmdConnectB: selectedRow is the chosen line of the device list or -1.
+    void cmdConnectB_Click(int selectedRow);
+    // Connects to an address directly (remembered device, command line).
+    void connectTo(const QString& address, const QString& name);
+    void DiscoverAll();
+    void Reconnect();
+    // User disconnect: the window's BLEDisconnect; clearAddress as the main
+    // window's "Disconnect" does.
+    void BLEDisconnect(bool clearAddress = false);
+    // Copies Connected into the view (the main window's connected state).
+    bool Verbindungscheck();
+    bool isConnected() const { return m_state.Connected; }
+    bool channelsReady() const { return m_state.CommandChannelReady && m_state.DataChannelReady; }
+    // Waits (bounded) until connected and discovered, or the attempt failed.
+    WaitOutcome waitConnected(int timeoutMs);
+
+    // --- Command channel (the BLE form's link procedures) ---
+    void WriteOxel();
+    void PostOxel();
+    void WriteStorageInfo();
+    void ReadStorageInfo();
+    void ReadStorageData();
+    void SondenFreigabe();
+    void ReadBattery();
+    void ReadTime();
+    // Writes "$slt?" + text + "!" + CR LF; no answer is polled.
+    void WriteTime(const QString& setTimeText);
+    void ReadInfo();
+    void SubMeasure();
+    void UnsubMeasure();
+    void SubTrace();
+    void UnsubTrace();
+
+    // The one wait: runs a local event loop until cond holds, the time passes
+    // or the link is lost. Window events keep flowing meanwhile.
+    WaitOutcome waitFor(const std::function<bool()>& cond, int timeoutMs);
+    // A pause that keeps events flowing (ends early when the link is lost).
+    void pause(int ms);
+
+    // Exchange status of the last write on the command or storage channel.
+    enum class Exchange { Idle, AwaitingWriteResponse, Polling, Listing, Answered, NoAnswer };
+    Exchange exchange() const { return m_exchange; }
+    // The exchange has come to an end (answered, unanswered, or nothing to await).
+    bool exchangeEnded() const;
+    bool listingIncomplete() const { return m_listingIncomplete; }
+    // Waits until no exchange is under way (an answer sent without waiting).
+    WaitOutcome waitIdle(int timeoutMs);
+
+    // Sends `command` through WriteOxel and waits for `done` or the end of the
+    // exchange. Done only when `done` holds.
+    WaitOutcome sendCommand(const QString& command, const std::function<bool()>& done, int timeoutMs);
+
+    // ATT operations issued through the client since the last reset (reads,
+    // writes, posts, subscribes): for measurements.
+    int attOperations() const { return m_attOps; }
+    void resetAttOperations() { m_attOps = 0; }
+
+Q_SIGNALS:
+    void viewChanged(const oxel::LinkView& view);
+    void deviceListed(const QString& line);
+    void deviceListCleared();
+    // A message box for the user: message-table number (or -1) and the full text.
+    void messageRequested(int messageNumber, const QString& text);
+    void connectedChanged(bool connected);
+    // Connected and both channels discovered.
+    void linkReady();
+    // A connection attempt ended without a usable link.
+    void connectFailed();
+    void linkLost(int reason, const QString& reasonText, bool offline);
+    void liveReading(const QString& value);
+    void unitChanged(const QString& unit);
+    void identityChanged();
+    void memoryChipChanged(const QString& text);
+    void batteryValueChanged(double value);
+    // After every handled event: waits re-check their conditions.
+    void stateChanged();
+
+private:
+    void onAdvertisement(const QString& address, const QString& name, int rssi);
+    void onScanStarted();
+    void onScanStopped();
+    void onConnected(int status, const QString& text);
+    void onDisconnected(int reason, const QString& text);
+    void onDiscovered(int kind, const QString& serviceId, const QString& characteristicId, const QString& uuid);
+    void onValue(const QString& serviceId, const QString& characteristicId, const QByteArray& value);
+    void onWriteResponse(const QString& characteristicId);
+    void onSubscribed(const QString& serviceId, const QString& characteristicId);
+    void onUnsubscribed(const QString& serviceId, const QString& characteristicId);
+    void onError(int number, const QString& text);
+    void onTimerTick();
+
+    void armTimer(int intervalMs);
+    void timerExpired();
+    void finishConnected();
+    void issueCommandRead();
+    void afterCommandValue(const AnswerEffect& fx);
+    void finishAnswerPoll(bool answered);
+    void startListingContinuation();
+    void endExchange(Exchange how);
+    void beginExchange();
+    void write(const QString& service, const QString& characteristic, const QString& text);
+    void emitView();
+    void log(const QString& line) const;
+    QString caption(int entry) const;
+    QString message(int entry) const;
+
+    BleClient& m_client;
+    DeviceIdentity& m_id;
+    const Texts& m_texts;
+    const EventLog& m_log;
+    const ProductData& m_products;
+    LinkLimits m_limits;
+    LinkState m_state;
+    LinkView m_view;
+    QTimer m_timer;
+    QStringList m_lines;
+    bool m_scanning = false;
+    bool m_scanRequested = false;
+    bool m_discovering = false;
+    bool m_connecting = false;
+    int m_autoReconnects = 0;
+    Exchange m_exchange = Exchange::Idle;
+    bool m_listingIncomplete = false;
+    int m_readsOutstanding = 0;  // command-characteristic reads we await
+    int m_readsToDiscard = 0;    // reads of an abandoned exchange still to come
+    bool m_subscribeRequested = false;
+    bool m_subscribeOn = false;
+    bool m_ownDisconnect = false;
+public:
+    // The last subscribe or unsubscribe request was refused by the client.
+    bool subscribeFailed() const { return m_subscribeFailed; }
+private:
+    bool m_subscribeFailed = false;
+    int m_attOps = 0;
+    bool m_destroying = false;
+};
+
+} // namespace oxel
+
+Q_DECLARE_METATYPE(oxel::LinkView)

@@ -1,0 +1,936 @@
+#include "link/Session.h"
+
+#include "app/AppInfo.h"
+#include "app/DateText.h"
+#include "app/EventLog.h"
+#include "app/Texts.h"
+#include "config/Settings.h"
+#include "link/LinkText.h"
+#include "model/Format.h"
+#include "model/MeasurementStore.h"
+#include "model/Units.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace oxel {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QChar kMicro(0x00B5);
+
+QString MicroMetre(QString unit)
+{
+    unit.replace(QLatin1String("ym"), QString(kMicro) + QLatin1Char('m'));
+    return unit;
+}
+} // namespace
+
+QString SessionResultName(SessionResult r)
+{
+    switch (r) {
+    case SessionResult::Ok: return QStringLiteral("ok");
+    case SessionResult::NotConnected: return QStringLiteral("not connected");
+    case SessionResult::Timeout: return QStringLiteral("timeout");
+    case SessionResult::LinkLost: return QStringLiteral("link lost");
+    case SessionResult::Busy: return QStringLiteral("busy");
+    case SessionResult::Empty: return QStringLiteral("empty");
+    case SessionResult::NoMemory: return QStringLiteral("no memory");
+    case SessionResult::Malformed: return QStringLiteral("malformed answer");
+    }
+    return {};
+}
+
+// Marks the session busy for one procedure; live readings that arrive
+// meanwhile are held and entered when it ends.
+class Session::BusyScope {
+public:
+    explicit BusyScope(Session& s) : m_s(s) { m_s.m_busy = true; }
+    ~BusyScope()
+    {
+        m_s.m_busy = false;
+        if (!m_s.m_heldLive.isEmpty())
+            QTimer::singleShot(0, &m_s, [s = &m_s] { s->releaseHeldReadings(); });
+    }
+
+private:
+    Session& m_s;
+};
+
+Session::Session(SessionParts parts, const ProductData& products, QObject* parent)
+    : QObject(parent),
+      m_link(parts.link),
+      m_id(parts.identity),
+      m_store(parts.store),
+      m_texts(parts.texts),
+      m_log(parts.log),
+      m_settings(parts.settings),
+      m_products(products)
+{
+    qRegisterMetaType<oxel::SessionView>();
+    connect(&m_link, &Link::liveReading, this, [this](const QString& v) {
+        if (m_busy)
+            m_heldLive.append(v);
+        else
+            handleLiveReading(v);
+    });
+    connect(&m_link, &Link::unitChanged, this, &Session::unitShown);
+}
+
+void Session::log(const QString& line) const { m_log.WriteLog(line); }
+QString Session::message(int n) const { return m_texts.message(n); }
+double Session::batteryValue() const { return m_link.state().BatteryValue; }
+
+void Session::releaseHeldReadings()
+{
+    if (m_busy)
+        return;
+    const QStringList held = m_heldLive;
+    m_heldLive.clear();
+    for (const QString& v : held)
+        handleLiveReading(v);
+}
+
+SessionResult Session::fail(const QString& procedure, WaitOutcome o)
+{
+    log(QStringLiteral("Gerät nicht verfügbar: ") + procedure +
+        (o == WaitOutcome::LinkLost ? QStringLiteral(" (Verbindung verloren)") : QStringLiteral(" (keine Antwort)")));
+    Q_EMIT messageRequested(29, message(29));
+    const SessionResult r = o == WaitOutcome::LinkLost ? SessionResult::LinkLost : SessionResult::Timeout;
+    Q_EMIT procedureFinished(procedure, r);
+    return r;
+}
+
+WaitOutcome Session::command(const QString& text, const std::function<bool()>& done, int timeoutMs)
+{
+    return m_link.sendCommand(text, done, timeoutMs < 0 ? m_link.limits().commandWaitMs : timeoutMs);
+}
+
+WaitOutcome Session::pauseLive()
+{
+    LinkState& st = m_link.state();
+    if (!st.MeasureSubscribed)
+        return WaitOutcome::Done;
+    if (!st.Connected)
+        return WaitOutcome::LinkLost;
+    st.WaitCode = Wait::Outstanding;
+    m_link.UnsubMeasure();
+    const WaitOutcome o = m_link.waitFor([&] { return !st.MeasureSubscribed || m_link.subscribeFailed(); },
+                                         m_link.limits().subscribeWaitMs);
+    if (o == WaitOutcome::Timeout || m_link.subscribeFailed())
+        log(QStringLiteral("UnsubMeasure ohne Antwort"));
+    return st.Connected ? WaitOutcome::Done : WaitOutcome::LinkLost;
+}
+
+WaitOutcome Session::resumeLive()
+{
+    LinkState& st = m_link.state();
+    if (!st.Connected)
+        return WaitOutcome::LinkLost;
+    if (st.MeasureSubscribed)
+        return WaitOutcome::Done;
+    QElapsedTimer t;
+    t.start();
+    st.WaitCode = Wait::Outstanding;
+    m_link.SubMeasure();
+    WaitOutcome o = m_link.waitFor([&] { return st.MeasureSubscribed || m_link.subscribeFailed(); },
+                                   m_link.limits().subscribeWaitMs);
+    if (o == WaitOutcome::Done && !m_link.subscribeFailed()) {
+        const int rest = m_link.limits().subscribeSettleMs - int(t.elapsed());
+        m_link.pause(rest);
+    } else if (o != WaitOutcome::LinkLost) {
+        log(QStringLiteral("SubMeasure ohne Antwort"));
+        o = WaitOutcome::Timeout;
+    }
+    return st.Connected ? o : WaitOutcome::LinkLost;
+}
+
+SessionResult Session::SubscribeLive()
+{
+    if (!m_link.isConnected())
+        return SessionResult::NotConnected;
+    const WaitOutcome o = resumeLive();
+    if (o == WaitOutcome::Done)
+        return SessionResult::Ok;
+    return o == WaitOutcome::LinkLost ? SessionResult::LinkLost : SessionResult::Timeout;
+}
+
+SessionResult Session::UnsubscribeLive()
+{
+    if (!m_link.isConnected())
+        return SessionResult::NotConnected;
+    const WaitOutcome o = pauseLive();
+    if (o == WaitOutcome::LinkLost)
+        return SessionResult::LinkLost;
+    return m_link.state().MeasureSubscribed ? SessionResult::Timeout : SessionResult::Ok;
+}
+
+// ---------------------------------------------------------------- initialisation
+
+SessionResult Session::Initialisierung()
+{
+    if (m_busy)
+        return SessionResult::Busy;
+    if (!m_link.isConnected())
+        return SessionResult::NotConnected;
+    BusyScope busy(*this);
+    LinkState& st = m_link.state();
+    bool answerMissing = false;
+    auto lost = [&](WaitOutcome o) { return o == WaitOutcome::LinkLost || !st.Connected; };
+
+    Q_EMIT waitMessage(true, message(13));
+    m_view.brandingCode.clear();
+
+    // Identity.
+    WaitOutcome o = command(QStringLiteral("$oxel00!"), [&] { return st.WaitCode == Wait::Done; });
+    if (lost(o))
+        return fail(QStringLiteral("Initialisierung $oxel00!"), WaitOutcome::LinkLost);
+    if (o != WaitOutcome::Done) {
+        log(QStringLiteral("Keine Antwort auf $oxel00!"));
+        answerMissing = true;
+    }
+    // Memory chip: sent without waiting; the channel serialises the next command.
+    st.WaitCode = Wait::Outstanding;
+    st.PendingCommand = QStringLiteral("$gfi!");
+    m_link.WriteOxel();
+
+    Q_EMIT memoryTextChanged(QString());
+
+    // Identification by the advertised name.
+    const QString name = st.DeviceName;
+    m_id.deviceName = name;
+    const IdentificationResult idr = IdentifyDevice(name, m_products);
+    if (idr.matched) {
+        m_id.model = idr.model;
+        m_id.family = idr.family;
+        m_view.frmPicShown = idr.frmPicShown;
+        if (idr.frameColour)
+            m_view.frameColour = idr.frameColour;
+        if (idr.brandingCode)
+            m_view.brandingCode = *idr.brandingCode;
+    }
+    m_view.matched = idr.matched;
+    m_view.model = m_id.model;
+    m_view.family = m_id.family;
+    m_view.lblNameCaption = name;
+    m_view.lblNameShown = false;
+
+    // Device picture.
+    m_view.picturePath.clear();
+    m_view.pictureStretched = false;
+    switch (m_id.model) {
+    case DeviceModel::ThicknessA:
+    case DeviceModel::ThickLayerA:
+    case DeviceModel::FerriteB:
+    case DeviceModel::PermeabilityA:
+    case DeviceModel::FieldmeterA:
+    case DeviceModel::FieldmeterB:
+    case DeviceModel::FieldmeterC:
+    case DeviceModel::FluxmeterA:
+        if (m_view.brandingCode.isEmpty()) {
+            m_view.picturePath = m_products.picturePath(m_id.model);
+        } else {
+            m_view.picturePath = QDir(m_products.folder.isEmpty() ? DataFolder() : m_products.folder)
+                                     .filePath(QStringLiteral("leer.png"));
+            m_view.lblNameShown = true;
+        }
+        break;
+    case DeviceModel::ThicknessB:
+    case DeviceModel::FieldmeterD:
+        m_view.picturePath = m_products.picturePath(m_id.model);
+        m_view.pictureStretched = true;
+        break;
+    case DeviceModel::FerriteA:
+        m_view.frmPicShown = false;
+        m_view.picturePath = m_products.picturePath(m_id.model);
+        m_view.pictureStretched = true;
+        break;
+    default:
+        break;
+    }
+
+    // A serial number inside a branding row's range decides the branding.
+    const QString bySerial = m_products.brandingForSerial(m_id.deviceSerialNumber);
+    if (!bySerial.isEmpty())
+        m_view.brandingCode = bySerial;
+    const QString folder = m_products.folder.isEmpty() ? DataFolder() : m_products.folder;
+    const QDir dir(folder);
+    const BrandingRow* row = m_view.brandingCode.isEmpty() ? nullptr : m_products.branding(m_view.brandingCode);
+    if (row) {
+        m_view.framePicturePath.clear();
+        m_view.logoPath = dir.filePath(row->logo);
+        m_view.iconPath = dir.filePath(row->icon);
+        m_view.companyCaption = row->caption;
+    } else {
+        m_view.brandingCode.clear();
+        m_view.framePicturePath = dir.filePath(m_products.ownBranding.frame);
+        m_view.logoPath = dir.filePath(m_products.ownBranding.logo);
+        m_view.iconPath = dir.filePath(m_products.ownBranding.icon);
+        m_view.companyCaption = m_products.ownBranding.caption;
+    }
+    m_view.brandColour = m_products.ownBranding.colour;
+
+    // Connection header.
+    log(QStringLiteral("Logdatei ") + DateTimeText(now()));
+    log(QStringLiteral("App.Path = ") + ProgramFolder());
+    log(QStringLiteral("AppDataPath = ") + AppDataPath());
+    log(QStringLiteral("MessDataPath = ") + MessDataPath());
+    log(QStringLiteral("Geraet: ") + modelName(m_id.model) + QStringLiteral("Geraetename: ") + name);
+
+    // Profile, probe and data layout.
+    const QString profile = ProfileForModel(m_id.model);
+    if (!profile.isEmpty())
+        m_id.profile = profile;
+    m_view.profile = m_id.profile;
+    m_id.unitsConvertedByDevice = false;
+    if (m_id.flag(1).trimmed() == QLatin1String("5")) {
+        o = command(QStringLiteral("$gpi!"), [&] { return st.WaitCode == Wait::Done; });
+        if (lost(o))
+            return fail(QStringLiteral("Initialisierung $gpi!"), WaitOutcome::LinkLost);
+        if (o != WaitOutcome::Done) {
+            log(QStringLiteral("Keine Antwort auf $gpi!"));
+            answerMissing = true;
+        }
+        const QString fw = m_id.deviceFirmwareVersion.trimmed();
+        if (IsNumericText(fw) && RoundToInt32(ValueOfText(fw)) >= 832) {
+            o = command(QStringLiteral("$sdp?1!"), [&] { return st.WaitCode == Wait::Done; });
+            if (lost(o))
+                return fail(QStringLiteral("Initialisierung $sdp?1!"), WaitOutcome::LinkLost);
+            if (o == WaitOutcome::Done) {
+                m_id.unitsConvertedByDevice = true;
+            } else {
+                log(QStringLiteral("Keine Antwort auf $sdp?1!"));
+                answerMissing = true;
+            }
+        }
+    }
+    m_view.unitsConvertedByDevice = m_id.unitsConvertedByDevice;
+    m_view.rule8020Available = m_id.flag(5) != QLatin1String("-");
+    m_view.clockMenuShown = m_id.flag(2) == QLatin1String("L");
+
+    // Tables and counters start afresh.
+    m_view.connectionDate = now().toString(QStringLiteral("dd.MM.yyyy"));
+    m_store.RowCounter = 1;
+    m_store.OnlineCounter = 1;
+    m_store.ClearAll();
+
+    // Settings of this instrument.
+    if (m_settings) {
+        if (auto err = m_settings->Voreinstellungen(QStringLiteral("SL")))
+            Q_EMIT messageRequested(-1, *err);
+        Q_EMIT languageReloaded();
+        if (auto err = m_settings->Voreinstellungen(QStringLiteral("TL")))
+            Q_EMIT messageRequested(-1, *err);
+        if (!m_settings->keys.KeyTargetApp.isEmpty() && m_settings->keys.KeyForwardEnabled)
+            Q_EMIT keyTargetStartRequested();
+    }
+    Q_EMIT identified(m_view);
+
+    // Battery.
+    o = command(QStringLiteral("$gcv!"), [&] { return st.WaitCode == Wait::Done; });
+    if (lost(o))
+        return fail(QStringLiteral("Initialisierung $gcv!"), WaitOutcome::LinkLost);
+    if (o != WaitOutcome::Done) {
+        log(QStringLiteral("Keine Antwort auf $gcv!"));
+        answerMissing = true;
+    }
+    Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.flag(1)));
+    Q_EMIT waitMessage(false, QString());
+    if (answerMissing)
+        return fail(QStringLiteral("Initialisierung"), WaitOutcome::Timeout);
+    Q_EMIT procedureFinished(QStringLiteral("Initialisierung"), SessionResult::Ok);
+    return SessionResult::Ok;
+}
+
+SessionResult Session::afterConnect()
+{
+    if (m_busy)
+        return SessionResult::Busy;
+    if (!m_link.isConnected())
+        return SessionResult::NotConnected;
+    if (m_settings) {
+        if (auto err = m_settings->Voreinstellungen(QStringLiteral("PI")))
+            Q_EMIT messageRequested(-1, *err);
+        if (auto err = m_settings->Voreinstellungen(QStringLiteral("LL")))
+            Q_EMIT messageRequested(-1, *err);
+    }
+    const QString f1 = m_id.flag(1).trimmed();
+    if (f1 == QLatin1String("4") || f1 == QLatin1String("5") || f1 == QLatin1String("X"))
+        Q_EMIT onlineModeRequested();
+    SessionResult r = SessionResult::Ok;
+    if (f1 == QLatin1String("4"))
+        r = SpeicherInfoLesen(true);
+    else if (f1 == QLatin1String("5"))
+        r = SpeicherInfoDatei();
+    // Instruments without a memory scheme get their live readings too.
+    if (m_link.isConnected() && !m_link.state().MeasureSubscribed && !m_busy) {
+        BusyScope busy(*this);
+        resumeLive();
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- memory list
+
+SessionResult Session::SpeicherInfoDatei()
+{
+    if (m_busy)
+        return SessionResult::Busy;
+    BusyScope busy(*this);
+    LinkState& st = m_link.state();
+    const QString proc = QStringLiteral("SpeicherInfoDatei");
+    if (pauseLive() == WaitOutcome::LinkLost)
+        return fail(proc, WaitOutcome::LinkLost);
+    m_entries.clear();
+    m_boxText.clear();
+    Q_EMIT memoryListChanged(m_entries, m_boxText);
+    if (!st.Connected)
+        return SessionResult::NotConnected;
+
+    if (m_link.waitIdle(m_link.limits().commandWaitMs) == WaitOutcome::LinkLost)
+        return fail(proc, WaitOutcome::LinkLost);
+    st.TimeoutLimit = m_link.limits().listingTicks;
+    st.AnswerText.clear();
+    const WaitOutcome o = command(
+        QStringLiteral("$ls!"),
+        [&] { return m_link.exchange() == Link::Exchange::Answered && !st.AnswerText.isEmpty() && !st.ListingPending; },
+        m_link.limits().listingWaitMs);
+    if (o == WaitOutcome::LinkLost)
+        return fail(proc, o);
+    if (o != WaitOutcome::Done) {
+        resumeLive();
+        return fail(proc, o);
+    }
+    QString body;
+    const QString& a = st.AnswerText;
+    if (m_link.listingIncomplete()) {
+        // Cut off: the names so far, without the last one (it may be partial).
+        log(QStringLiteral("Speicherliste unvollständig"));
+        body = Mid(a, 15);
+        const int lastBlank = body.lastIndexOf(QLatin1Char(' '));
+        body = lastBlank >= 0 ? body.left(lastBlank) : QString();
+    } else if (a.size() >= 8) {
+        body = Mid(a, 15, a.size() - 15);
+    }
+    if (a.size() >= 8) {
+        const QStringList parts = body.split(QLatin1Char(' '));
+        for (const QString& p : parts) {
+            const QString t = p.trimmed();
+            if ((t.startsWith(QLatin1Char('m')) || t.startsWith(QLatin1Char('s')) || t.startsWith(QLatin1Char('t'))) &&
+                !t.startsWith(QLatin1String("se")))
+                m_entries.append(t.leftJustified(20));
+        }
+    }
+    Q_EMIT memoryListChanged(m_entries, m_boxText);
+    resumeLive();
+    const SessionResult r = m_entries.isEmpty() ? SessionResult::Empty : SessionResult::Ok;
+    Q_EMIT procedureFinished(proc, r);
+    return r;
+}
+
+QString Session::StorageEntry(const QString& letter, const QString& name, int count)
+{
+    // Name and count left-aligned, so that the name ends at the first blank.
+    return letter + name.leftJustified(5) +
+           (QLatin1Char('(') + QString::number(count) + QLatin1Char(')')).leftJustified(6);
+}
+
+SessionResult Session::SpeicherInfoLesen(bool fillList)
+{
+    if (m_busy)
+        return SessionResult::Busy;
+    BusyScope busy(*this);
+    const QString proc = QStringLiteral("SpeicherInfoLesen");
+    LinkState& st = m_link.state();
+    if (pauseLive() == WaitOutcome::LinkLost)
+        return fail(proc, WaitOutcome::LinkLost);
+    if (!st.Connected)
+        return SessionResult::NotConnected;
+    st.WaitCode = Wait::Outstanding;
+    m_link.ReadStorageInfo();
+    const WaitOutcome o =
+        m_link.waitFor([&] { return st.WaitCode != Wait::Outstanding; }, m_link.limits().storageReadWaitMs);
+    if (o != WaitOutcome::Done) {
+        if (o != WaitOutcome::LinkLost)
+            resumeLive();
+        return fail(proc, o);
+    }
+    if (fillList) {
+        m_entries.clear();
+        for (int i = 1; i <= st.MemoryCount && i < st.MemoryNames.size(); ++i)
+            m_entries.append(StorageEntry(message(76), st.MemoryNames.at(i), st.MemoryValueCounts.value(i)));
+        m_boxText = m_entries.isEmpty() ? message(47) : m_entries.first();
+        Q_EMIT memoryListChanged(m_entries, m_boxText);
+    }
+    resumeLive();
+    const SessionResult r = st.MemoryCount > 0 ? SessionResult::Ok : SessionResult::Empty;
+    Q_EMIT procedureFinished(proc, r);
+    return r;
+}
+
+SessionResult Session::cmdRefresh()
+{
+    const QString f1 = m_id.flag(1).trimmed();
+    if (f1 == QLatin1String("5")) {
+        if (m_busy)
+            return SessionResult::Busy;
+        {
+            BusyScope busy(*this);
+            LinkState& st = m_link.state();
+            if (pauseLive() == WaitOutcome::LinkLost)
+                return fail(QStringLiteral("cmdRefresh"), WaitOutcome::LinkLost);
+            st.AnswerText.clear();
+            const WaitOutcome o = command(QStringLiteral("$gpi!"), [&] { return st.WaitCode == Wait::Done; });
+            if (o == WaitOutcome::LinkLost)
+                return fail(QStringLiteral("cmdRefresh"), o);
+        }
+        return SpeicherInfoDatei();
+    }
+    if (f1 == QLatin1String("4"))
+        return SpeicherInfoLesen(true);
+    return SessionResult::NoMemory;
+}
+
+// ---------------------------------------------------------------- memory readout
+
+SessionResult Session::cmdLesen(const QString& entry)
+{
+    const QString f1 = m_id.flag(1).trimmed();
+    SessionResult r = SessionResult::NoMemory;
+    Q_EMIT waitMessage(true, message(13));
+    Q_EMIT progress(0, 1);
+    if (f1 == QLatin1String("5")) {
+        if (!m_busy && m_link.isConnected()) {
+            BusyScope busy(*this);
+            LinkState& st = m_link.state();
+            if (pauseLive() != WaitOutcome::LinkLost) {
+                st.AnswerText.clear();
+                command(QStringLiteral("$gpi!"), [&] { return st.WaitCode == Wait::Done; });
+            }
+        }
+        r = Read_Datei(entry);
+    } else if (f1 == QLatin1String("4")) {
+        r = readStorageMemory(entry);
+    }
+    Q_EMIT waitMessage(false, QString());
+    return r;
+}
+
+SessionResult Session::Read_Datei(const QString& entry)
+{
+    const QString name = entry.trimmed();
+    if (name.isEmpty())
+        return SessionResult::NoMemory;
+    if (m_busy)
+        return SessionResult::Busy;
+    const QString proc = QStringLiteral("Read_Datei ") + name;
+    if (!m_link.isConnected())
+        return fail(proc, WaitOutcome::LinkLost);
+    BusyScope busy(*this);
+    LinkState& st = m_link.state();
+    auto lost = [&] { return !st.Connected; };
+
+    // Ends a failed readout: close the file while the link lasts, live
+    // readings back on, buttons free, nothing partial in the table.
+    auto abort = [&](WaitOutcome o, SessionResult r = SessionResult::Timeout) {
+        st.DataBuffer.clear();
+        m_store.ClearTable(0);
+        m_store.RowCounter = 1;
+        if (st.Connected && st.FileOpenAnswered && st.FileSize > 0)
+            command(QStringLiteral("$fc?") + QString::number(st.FileHandle) + QStringLiteral("!"),
+                    [&] { return m_link.exchange() == Link::Exchange::Answered; });
+        if (st.Connected)
+            resumeLive();
+        Q_EMIT progress(0, 0);
+        Q_EMIT buttonsBlocked(false);
+        if (r == SessionResult::Malformed) {
+            log(QStringLiteral("Speicher lesen: ungültige Antwort"));
+            Q_EMIT messageRequested(29, message(29));
+            Q_EMIT procedureFinished(proc, r);
+            return r;
+        }
+        return fail(proc, lost() ? WaitOutcome::LinkLost : o);
+    };
+
+    if (pauseLive() == WaitOutcome::LinkLost)
+        return abort(WaitOutcome::LinkLost);
+    Q_EMIT buttonsBlocked(true);
+    Q_EMIT statisticsReset();
+    m_store.TableIndex = MeasurementStore::MemoryTable;
+    m_store.ClearTable(0);
+    m_store.RowCounter = 1;
+
+    // Open.
+    st.FileSize = 0;
+    st.FileOpenAnswered = false;
+    WaitOutcome o = command(QStringLiteral("$fr?") + name + QStringLiteral("!"), [&] { return st.FileOpenAnswered; });
+    if (o != WaitOutcome::Done)
+        return abort(o);
+    if (st.FileSize <= 0) {
+        // Nothing to read: close the file and say so.
+        command(QStringLiteral("$fc?") + QString::number(st.FileHandle) + QStringLiteral("!"),
+                [&] { return m_link.exchange() == Link::Exchange::Answered; });
+        Q_EMIT memoryTextChanged(message(33));
+        if (st.Connected)
+            resumeLive();
+        Q_EMIT buttonsBlocked(false);
+        Q_EMIT procedureFinished(proc, SessionResult::Empty);
+        return SessionResult::Empty;
+    }
+
+    // Read in 32-byte blocks and one final short block.
+    st.DataBuffer.clear();
+    st.DataBuffer.reserve(st.FileSize * 2);
+    const qint32 blocks = st.FileSize / 32 + 1;
+    const int maximum = blocks + 1;
+    int value = 0;
+    Q_EMIT progress(value, maximum);
+    qint32 remaining = st.FileSize;
+    const qint16 handle = st.FileHandle;
+    auto readBlock = [&](int count) -> WaitOutcome {
+        st.AnswerText.clear();
+        const WaitOutcome r = command(QStringLiteral("$rd?") + QString::number(handle) + QLatin1Char(' ') +
+                                          QString::number(count) + QLatin1Char('!'),
+                                      [&] {
+                                          return m_link.exchange() == Link::Exchange::Answered &&
+                                                 st.WaitCode == handle;
+                                      });
+        return r;
+    };
+    for (qint32 i = 1; i <= blocks - 1; ++i) {
+        remaining -= 32;
+        if (value < maximum)
+            Q_EMIT progress(++value, maximum);
+        o = readBlock(32);
+        if (o != WaitOutcome::Done)
+            return abort(o);
+        if (st.AnswerText.size() != 64)
+            return abort(o, SessionResult::Malformed);
+        st.DataBuffer += st.AnswerText;
+    }
+    if (remaining > 0) {
+        if (value < maximum)
+            Q_EMIT progress(++value, maximum);
+        o = readBlock(remaining);
+        if (o != WaitOutcome::Done)
+            return abort(o);
+        if (st.AnswerText.size() != 2 * remaining)
+            return abort(o, SessionResult::Malformed);
+        st.DataBuffer += st.AnswerText;
+    }
+
+    // Decode, then close the file.
+    DecodeContext ctx{m_id, m_store, &m_log, m_now};
+    const DumpResult dump = FillMessdatenDatei(st.DataBuffer, name, ctx);
+    o = command(QStringLiteral("$fc?") + QString::number(handle) + QStringLiteral("!"),
+                [&] { return m_link.exchange() == Link::Exchange::Answered; });
+    if (o != WaitOutcome::Done)
+        log(QStringLiteral("Keine Antwort auf $fc?"));
+    if (dump.memoryEmpty)
+        Q_EMIT memoryTextChanged(message(33));
+    else
+        Q_EMIT memoryTextChanged(QString());
+    Q_EMIT dumpDecoded(dump);
+    Q_EMIT memoryRead(0, name, dump.rowsAdded);
+    if (st.Connected)
+        resumeLive();
+    Q_EMIT buttonsBlocked(false);
+    const SessionResult r = dump.memoryEmpty ? SessionResult::Empty : SessionResult::Ok;
+    Q_EMIT procedureFinished(proc, r);
+    return r;
+}
+
+void Session::MeldungSpeicherLeer()
+{
+    if (m_id.flag(2) == QLatin1String("L")) {
+        Q_EMIT memoryTextChanged(message(33));
+        Q_EMIT buttonsBlocked(false);
+        return;
+    }
+    m_link.pause(1000);
+    Q_EMIT memoryTextChanged(message(42));
+    Q_EMIT buttonsBlocked(false);
+}
+
+SessionResult Session::readStorageMemory(const QString& entry)
+{
+    if (entry.isEmpty())
+        return SessionResult::NoMemory;
+    if (m_busy)
+        return SessionResult::Busy;
+    QString proc = QStringLiteral("Speicher lesen");
+    if (!m_link.isConnected())
+        return fail(proc, WaitOutcome::LinkLost);
+    BusyScope busy(*this);
+    LinkState& st = m_link.state();
+
+    auto finishEarly = [&](int msg) {
+        Q_EMIT messageRequested(msg, kCrLf + message(msg));
+        Q_EMIT onlineModeRequested();
+        Q_EMIT buttonsBlocked(false);
+        resumeLive();
+        Q_EMIT procedureFinished(proc, SessionResult::NoMemory);
+        return SessionResult::NoMemory;
+    };
+    auto abort = [&](WaitOutcome o) {
+        // Never show part of a memory as if it were all of it.
+        m_store.ClearTable(0);
+        m_store.RowCounter = 1;
+        if (st.Connected) {
+            resumeLive();
+            st.PendingCommand = QStringLiteral("-");
+            m_link.SondenFreigabe();
+            m_link.waitIdle(m_link.limits().commandWaitMs);
+        }
+        Q_EMIT progress(0, 0);
+        Q_EMIT buttonsBlocked(false);
+        return fail(proc, st.Connected ? o : WaitOutcome::LinkLost);
+    };
+
+    Q_EMIT buttonsBlocked(true);
+    if (pauseLive() == WaitOutcome::LinkLost)
+        return abort(WaitOutcome::LinkLost);
+    Q_EMIT statisticsReset();
+    m_store.TableIndex = MeasurementStore::MemoryTable;
+    m_store.ClearTable(0);
+    m_store.RowCounter = 1;
+
+    if (entry == message(47) || !entry.contains(QLatin1Char(' ')))
+        return finishEarly(83);
+    const QString letter = message(76);
+    QString rest = entry.mid(letter.size());
+    int end = rest.size();
+    for (int i = 0; i < rest.size(); ++i) {
+        if (rest.at(i) == QLatin1Char(' ') || rest.at(i) == QLatin1Char('(')) {
+            end = i;
+            break;
+        }
+    }
+    const QString selectedName = rest.left(end).trimmed();
+    proc += QLatin1Char(' ') + selectedName;
+    const int open = entry.indexOf(QLatin1Char('('));
+    const int close = entry.indexOf(QLatin1Char(')'), open + 1);
+    int selectedCount = open >= 0 && close > open ? RoundToInt16(ValueOfText(entry.mid(open + 1, close - open - 1))) : 0;
+
+    // Fresh directory: the count may have changed since the list was made.
+    st.WaitCode = Wait::Outstanding;
+    m_link.ReadStorageInfo();
+    WaitOutcome o = m_link.waitFor([&] { return st.WaitCode != Wait::Outstanding; }, m_link.limits().storageReadWaitMs);
+    if (o != WaitOutcome::Done)
+        return abort(o);
+    for (int i = 1; i <= st.MemoryCount && i < st.MemoryNames.size(); ++i) {
+        if (ValueOfText(st.MemoryNames.at(i)) == ValueOfText(selectedName)) {
+            selectedCount = st.MemoryValueCounts.value(i);
+            Q_EMIT memoryEntryChanged(StorageEntry(letter, st.MemoryNames.at(i), selectedCount));
+        }
+    }
+    if (!IsNumericText(selectedName))
+        return finishEarly(82);
+    Q_EMIT memoryCaptionChanged(message(32) + QLatin1Char(' ') + selectedName + QLatin1Char(' ') + QLatin1Char('(') +
+                                QString::number(selectedCount) + QLatin1Char(')'));
+
+    // Select the memory.
+    st.WaitCode = Wait::Outstanding;
+    st.PendingCommand = selectedName;
+    m_link.WriteStorageInfo();
+    o = m_link.waitFor([&] { return m_link.exchangeEnded(); }, m_link.limits().commandWaitMs);
+    if (o != WaitOutcome::Done || st.WaitCode != Wait::Done)
+        return abort(o == WaitOutcome::Done ? WaitOutcome::Timeout : o);
+
+    // Read chunk by chunk.
+    DecodeContext ctx{m_id, m_store, &m_log, m_now};
+    st.EmptyValueSeen = false;
+    int counter = 1;
+    int entered = 0;
+    Q_EMIT progress(0, selectedCount + 1);
+    // Each chunk takes at least one reading; a few spare reads for the end.
+    const int maxReads = selectedCount + 3;
+    bool emptyShown = false;
+    for (int reads = 0; !st.EmptyValueSeen && reads < maxReads; ++reads) {
+        st.WaitCode = Wait::Outstanding;
+        st.AnswerText.clear();
+        m_link.ReadStorageData();
+        o = m_link.waitFor([&] { return st.WaitCode != Wait::Outstanding; }, m_link.limits().storageReadWaitMs);
+        if (o != WaitOutcome::Done)
+            return abort(o);
+        if (st.EmptyValueSeen)
+            break;
+        const QStringList lines = st.AnswerText.split(QLatin1Char('\n'));
+        if (selectedCount == 0) {
+            MeldungSpeicherLeer();
+            emptyShown = true;
+            break;
+        }
+        for (int k = 0; k < 5 && k < lines.size() && counter <= selectedCount; ++k) {
+            const QString& line = lines.at(k);
+            st.LiveAnswer = line;
+            if (line.size() > 15) {
+                FillMessdaten(line, ctx);
+                ++entered;
+                Q_EMIT progress(qMin(entered, selectedCount + 1), selectedCount + 1);
+            }
+            if (!line.isEmpty())
+                ++counter;
+        }
+        if (counter > selectedCount)
+            break; // every value taken
+    }
+    if (!emptyShown && selectedCount == 0)
+        MeldungSpeicherLeer();
+
+    resumeLive();
+    st.PendingCommand = QStringLiteral("-");
+    m_link.SondenFreigabe();
+    if (m_link.waitFor([&] { return m_link.exchangeEnded(); }, m_link.limits().commandWaitMs) != WaitOutcome::Done)
+        log(QStringLiteral("Keine Antwort auf SondenFreigabe"));
+    Q_EMIT buttonsBlocked(false);
+    log(QStringLiteral("Ende Speicher lesen vor sub"));
+    const int rows = m_store.countRows(0);
+    Q_EMIT memoryRead(0, selectedName, rows);
+    const SessionResult r = selectedCount == 0 ? SessionResult::Empty : SessionResult::Ok;
+    Q_EMIT procedureFinished(proc, r);
+    return r;
+}
+
+// ---------------------------------------------------------------- live readings
+
+QString Session::LiveDisplayText(const QString& liveAnswer)
+{
+    QString a = liveAnswer;
+    a.replace(QLatin1String("\r\n"), QLatin1String("  "));
+    double value = 0.0;
+    QString unit;
+    if (!m_id.unitsConvertedByDevice) {
+        value = ValueOfText(Mid(a, 7, 10));
+        unit = MicroMetre(Mid(a, 18, 4)).trimmed();
+        if (!m_id.currentUnit.isEmpty()) {
+            value = UnitConvert(value, m_id.currentUnit, m_id, m_store.TableIndex == MeasurementStore::OnlineTable);
+            unit = m_id.currentUnit;
+        }
+    } else {
+        QString t = a.trimmed();
+        t.remove(QLatin1Char('!'));
+        const QStringList tokens = t.split(QLatin1Char(' '));
+        value = ValueOfText(tokens.value(1));
+        unit = MicroMetre(NormaliseUnit(tokens.value(2), m_id));
+    }
+    const FormatResult f = FormatValue(value, unit, m_id);
+    const QString lead = m_id.flag(1) == QLatin1String("5") ? QStringLiteral("      ") : QStringLiteral(" ");
+    return lead + f.FormattedValue.trimmed() + QLatin1Char(' ') + unit;
+}
+
+void Session::handleLiveReading(const QString& value)
+{
+    LinkState& st = m_link.state();
+    st.LiveAnswer = value;
+    int row = 0;
+    bool stored = false;
+    // Live readings go to the Online table, whose next row is OnlineCounter.
+    if (m_store.OnlineCounter > MeasurementStore::MaxRows) {
+        Q_EMIT messageRequested(53, message(53) + QLatin1Char(' ') + QStringLiteral("5000"));
+    } else {
+        const bool firstOnline = m_store.TableIndex != MeasurementStore::OnlineTable;
+        m_store.TableIndex = MeasurementStore::OnlineTable;
+        DecodeContext ctx{m_id, m_store, &m_log, m_now};
+        if (value.contains(QLatin1String("DNF"))) {
+            const int lf = value.indexOf(QLatin1Char('\n'));
+            st.LiveAnswer = lf >= 0 ? value.left(lf + 1) : value;
+            const LiveResult front = FillMessdaten(st.LiveAnswer, ctx);
+            if (front.counted) {
+                row = front.row;
+                stored = true;
+            }
+            const int len = int(value.size());
+            if (m_id.unitsConvertedByDevice)
+                st.LiveAnswer = RightText(value, RoundToInt32(len / 2.0 + 1));
+            else
+                st.LiveAnswer = RightText(value, RoundToInt32(len / 2.0)) + QLatin1Char(' ');
+        }
+        if (m_store.OnlineCounter <= MeasurementStore::MaxRows) {
+            const LiveResult r = FillMessdaten(st.LiveAnswer, ctx);
+            if (r.counted) {
+                row = r.row;
+                stored = true;
+            }
+        } else {
+            Q_EMIT messageRequested(53, message(53) + QLatin1Char(' ') + QStringLiteral("5000"));
+        }
+        if (firstOnline)
+            Q_EMIT onlineModeRequested();
+    }
+    const QString display = LiveDisplayText(st.LiveAnswer);
+    Q_EMIT memoryTextChanged(display);
+    Q_EMIT readingAdded(MeasurementStore::OnlineTable, row, display, stored);
+    Q_EMIT exportButtonsShown();
+    Q_EMIT buttonsBlocked(false);
+}
+
+// ---------------------------------------------------------------- clock and battery
+
+SessionResult Session::ReadBattery()
+{
+    if (m_busy)
+        return SessionResult::Busy;
+    if (!m_link.isConnected())
+        return SessionResult::NotConnected;
+    BusyScope busy(*this);
+    LinkState& st = m_link.state();
+    const bool wasLive = st.MeasureSubscribed;
+    if (pauseLive() == WaitOutcome::LinkLost)
+        return fail(QStringLiteral("ReadBattery"), WaitOutcome::LinkLost);
+    const WaitOutcome o = command(QStringLiteral("$gcv!"), [&] { return st.WaitCode == Wait::Done; });
+    if (wasLive && st.Connected)
+        resumeLive();
+    if (o != WaitOutcome::Done)
+        return fail(QStringLiteral("ReadBattery"), st.Connected ? o : WaitOutcome::LinkLost);
+    Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.flag(1)));
+    return SessionResult::Ok;
+}
+
+SessionResult Session::ReadTime(QString* text)
+{
+    if (m_busy)
+        return SessionResult::Busy;
+    if (!m_link.isConnected())
+        return SessionResult::NotConnected;
+    BusyScope busy(*this);
+    LinkState& st = m_link.state();
+    bool answered = false;
+    const WaitOutcome o = command(QStringLiteral("$glt!"), [&] {
+        answered = m_link.exchange() == Link::Exchange::Answered && st.WaitCode == Wait::Done;
+        return answered;
+    });
+    if (o != WaitOutcome::Done)
+        return fail(QStringLiteral("ReadTime"), st.Connected ? o : WaitOutcome::LinkLost);
+    if (text)
+        *text = st.AnswerText;
+    return SessionResult::Ok;
+}
+
+QString Session::MakeSetTimeText(const QDateTime& t)
+{
+    const QString s = t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return Mid(s, 7, 4) + QLatin1Char('-') + Mid(s, 4, 2) + QLatin1Char('-') + Mid(s, 1, 2) + QLatin1Char('/') +
+           Mid(s, 12, 2) + QLatin1Char(':') + Mid(s, 15, 2) + QLatin1Char(':') + Mid(s, 18, 2);
+}
+
+SessionResult Session::WriteTime(QString* sent)
+{
+    if (m_busy)
+        return SessionResult::Busy;
+    if (!m_link.isConnected())
+        return SessionResult::NotConnected;
+    BusyScope busy(*this);
+    m_setTimeText = MakeSetTimeText(now());
+    if (sent)
+        *sent = m_setTimeText;
+    const WaitOutcome o =
+        command(QStringLiteral("$slt?") + m_setTimeText + QStringLiteral("!") + kCrLf,
+                [&] { return m_link.exchange() == Link::Exchange::Answered; });
+    if (o != WaitOutcome::Done)
+        return fail(QStringLiteral("WriteTime"), m_link.isConnected() ? o : WaitOutcome::LinkLost);
+    return SessionResult::Ok;
+}
+
+} // namespace oxel

@@ -1,0 +1,177 @@
+#pragma once
+// The procedures of a session with a connected instrument: initialisation and
+// identification, the memory list and readout in both memory schemes, live
+// readings, clock and battery. Straight sequences of send-and-wait steps over
+// Link; every wait is bounded (LinkLimits). Emits what the windows show and
+// never touches a widget.
+#include "link/Identification.h"
+#include "link/Link.h"
+#include "model/Decode.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace oxel {
+
+class EventLog;
+class Texts;
+class Settings;
+class MeasurementStore;
+
+enum class SessionResult {
+    Ok,
+    NotConnected,  // no link when the procedure started
+    Timeout,       // the instrument did not answer within its bound
+    LinkLost,      // the link went down during the procedure
+    Busy,          // another procedure is running
+    Empty,         // nothing to read (empty memory, empty list)
+    NoMemory,      // no memory chosen / none available
+    Malformed,     // the instrument's answer could not be used
+};
+QString SessionResultName(SessionResult r);
+
+// What identification decided for the main window (pictures, branding, menus).
+struct SessionView {
+    bool matched = false;          // a rule matched the advertised name
+    DeviceModel model = DeviceModel::None;
+    DeviceFamily family = DeviceFamily::None;
+    QString profile;
+    bool frmPicShown = true;
+    std::optional<QColor> frameColour;
+    QString brandingCode;          // empty: own branding
+    QString picturePath;           // picQV; empty: none
+    bool pictureStretched = false; // ShowPictureFile stretch mode
+    bool lblNameShown = false;     // OEM instruments show their name instead of the picture
+    QString lblNameCaption;
+    QString framePicturePath;      // picRahmen (own branding)
+    QString logoPath;              // picOxel
+    QString iconPath;
+    QString companyCaption;        // FrameStatistik caption
+    QColor brandColour;            // FrameStatistik and txtWait
+    bool clockMenuShown = false;   // mnuSetTime (flag 2 "L")
+    bool rule8020Available = true; // chk8020 / cmdInfo (flag 5 not "-")
+    bool unitsConvertedByDevice = false;
+    QString connectionDate;        // "dd.mm.yyyy"
+};
+
+// The injectable pieces of a session.
+struct SessionParts {
+    Link& link;
+    DeviceIdentity& identity;
+    MeasurementStore& store;
+    const Texts& texts;
+    const EventLog& log;
+    Settings* settings = nullptr;  // SL and TL reloads; none in some tests
+};
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    Session(SessionParts parts, const ProductData& products, QObject* parent = nullptr);
+
+    // PC clock for the set-time text and the decoders; tests inject a fixed time.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
+
+    bool busy() const { return m_busy; }
+    const SessionView& view() const { return m_view; }
+    Link& link() { return m_link; }
+
+    // --- procedures ----------------------------------------------------------
+    SessionResult Initialisierung();
+    // The main window's connect sequence after Initialisierung: project labels
+    // and limits (PI, LL), memory list by profile, live readings on.
+    SessionResult afterConnect();
+    // Memory list, file scheme ("$ls!").
+    SessionResult SpeicherInfoDatei();
+    // Memory list, storage scheme (directory of the storage characteristic).
+    SessionResult SpeicherInfoLesen(bool fillList);
+    // cmdRefresh: by profile.
+    SessionResult cmdRefresh();
+    // cmdLesen: reads the memory of a list entry by profile.
+    SessionResult cmdLesen(const QString& entry);
+    SessionResult Read_Datei(const QString& entry);
+    SessionResult readStorageMemory(const QString& entry);
+    // Live readings on / off with bounded waits (memory procedures' pause).
+    SessionResult SubscribeLive();
+    SessionResult UnsubscribeLive();
+    SessionResult ReadBattery();
+    // Instrument clock: the text after "$glt?".
+    SessionResult ReadTime(QString* text);
+    // Sets the clock from now(); `sent` receives SetTimeText.
+    SessionResult WriteTime(QString* sent = nullptr);
+
+    // Entries of cmbSpeicher after the last listing, and the box text.
+    const QStringList& memoryEntries() const { return m_entries; }
+    QString memoryBoxText() const { return m_boxText; }
+    QString SetTimeText() const { return m_setTimeText; }
+    double batteryValue() const;
+
+    // "yyyy-mm-dd/hh:mm:ss" from a PC time (through "dd.mm.yyyy hh:nn:ss").
+    static QString MakeSetTimeText(const QDateTime& t);
+    // Storage-scheme list entry: message 76 letter + name padded to 5 + "(n)" padded to 6.
+    static QString StorageEntry(const QString& letter, const QString& name, int count);
+    // The text of txtSpeicher for a live answer (value and unit as displayed).
+    QString LiveDisplayText(const QString& liveAnswer);
+
+    // Handles one live reading now (the link's liveReading signal lands here;
+    // readings that arrive while a procedure runs are held and entered after it).
+    void handleLiveReading(const QString& value);
+
+Q_SIGNALS:
+    void identified(const oxel::SessionView& view);
+    void waitMessage(bool shown, const QString& text);   // frmwait / Waitmessage
+    void buttonsBlocked(bool blocked);                     // Block_Buttons / Unblock_Buttons
+    void memoryListChanged(const QStringList& entries, const QString& boxText);
+    void memoryEntryChanged(const QString& entryText);     // cmbSpeicher text rebuilt
+    void memoryCaptionChanged(const QString& caption);     // optFE caption
+    void progress(int value, int maximum);                 // WaitBar
+    void memoryTextChanged(const QString& text);           // txtSpeicher
+    void statisticsReset();                                // clear lstStat and the statistics
+    void memoryRead(int table, const QString& memoryName, int rows); // FillMSFlexOne follows
+    void dumpDecoded(const oxel::DumpResult& result);      // file scheme details (trace view etc.)
+    void onlineModeRequested();                            // optOnline
+    // A live reading: row written (0 when refused), display text, stored or not.
+    void readingAdded(int table, int row, const QString& displayText, bool stored);
+    void exportButtonsShown();
+    void batteryShown(double value, const QString& glyph);
+    void unitShown(const QString& unit);
+    void messageRequested(int messageNumber, const QString& text);
+    void languageReloaded();
+    void keyTargetStartRequested();
+    void procedureFinished(const QString& name, oxel::SessionResult result);
+
+private:
+    class BusyScope;
+    SessionResult fail(const QString& procedure, WaitOutcome o);
+    WaitOutcome pauseLive();
+    WaitOutcome resumeLive();
+    WaitOutcome command(const QString& text, const std::function<bool()>& done, int timeoutMs = -1);
+    void releaseHeldReadings();
+    void MeldungSpeicherLeer();
+    void log(const QString& line) const;
+    QString message(int n) const;
+
+    Link& m_link;
+    DeviceIdentity& m_id;
+    MeasurementStore& m_store;
+    const Texts& m_texts;
+    const EventLog& m_log;
+    Settings* m_settings;
+    const ProductData& m_products;
+    std::function<QDateTime()> m_now;
+    SessionView m_view;
+    QStringList m_entries;
+    QString m_boxText;
+    QString m_setTimeText;
+    bool m_busy = false;
+    QStringList m_heldLive;
+};
+
+} // namespace oxel
+
+Q_DECLARE_METATYPE(oxel::SessionView)
