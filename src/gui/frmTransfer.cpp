@@ -1,12 +1,15 @@
 #include "frmTransfer.h"
 
 #include "BLE.h"
+#include "ChartView.h"
 #include "BatteryIcon.h"
 #include "LinkIcon.h"
 
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
+#include "charts/ChartData.h"
 #include "link/Link.h"
+#include "link/Session.h"
 #include "table/TableEditing.h"
 
 #include <QAction>
@@ -76,6 +79,8 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
     setObjectName(QStringLiteral("frmTransfer"));
     m_openUrl = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     m_link = std::make_unique<Link>(m_client, m_ctx.identity, m_ctx.texts, m_ctx.log, m_ctx.products);
+    m_session = std::make_unique<Session>(
+        SessionParts{*m_link, m_ctx.identity, m_ctx.store, m_ctx.texts, m_ctx.log, &m_ctx.settings}, m_ctx.products);
     UserPrompts questions;
     questions.ask = [this](const QString& text) { return m_prompts.askYesNo(this, text); };
     questions.inform = [this](const QString& text) { m_prompts.info(this, text); };
@@ -84,6 +89,7 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
     buildControls();
     m_ble = new BLE(m_ctx, *m_link, m_prompts, this);
     connect(m_link.get(), &Link::viewChanged, this, &frmTransfer::showLinkView);
+    bindSession();
     startUp();
 }
 
@@ -106,6 +112,8 @@ void frmTransfer::buildMenus()
 
     mnuTastaturevent = named(menuBar()->addAction(QString()), "mnuTastaturevent");
     mnuSetTime = named(menuBar()->addAction(QString()), "mnuSetTime");
+    connect(mnuTastaturevent, &QAction::triggered, this, &frmTransfer::showKeyEvents);
+    connect(mnuSetTime, &QAction::triggered, this, &frmTransfer::showClock);
 
     mnuHelp = named(menuBar()->addMenu(QString()), "mnuHelp");
     mnuHelp1 = named(mnuHelp->addAction(QString()), "mnuHelp1");
@@ -291,8 +299,7 @@ void frmTransfer::buildControls()
     lstStat->setSelectionMode(QAbstractItemView::NoSelection);
     lstStat->setFocusPolicy(Qt::NoFocus);
     lstStat->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 34);
-    // Placeholder until the compact chart widget exists.
-    MSChart1 = named(new QWidget(FrameStatistik), "MSChart1");
+    MSChart1 = new ChartView(FrameStatistik, QStringLiteral("MSChart1"));
     MSChart1->setMinimumHeight(180);
     txtMittelwert = named(new QLabel(FrameStatistik), "txtMittelwert");
     stat->addWidget(picOxel);
@@ -329,6 +336,19 @@ void frmTransfer::buildControls()
     connect(cmdMaterial, &QPushButton::clicked, this, &frmTransfer::cmdMaterial_Click);
     connect(cmdChart, &QPushButton::clicked, this, &frmTransfer::cmdChart_Click);
     connect(cmdGross, &QPushButton::clicked, this, &frmTransfer::cmdGross_Click);
+    connect(cmdConnect, &QPushButton::clicked, this, &frmTransfer::cmdConnect_Click);
+    connect(cmdLesen, &QPushButton::clicked, this, &frmTransfer::cmdLesen_Click);
+    connect(cmdRefresh, &QPushButton::clicked, this, &frmTransfer::cmdRefresh_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmTransfer::cmdSave_Click);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmTransfer::cmdOpen_Click);
+    connect(cmdcsv, &QPushButton::clicked, this, &frmTransfer::cmdcsv_Click);
+    connect(cmdWerte, &QPushButton::clicked, this, &frmTransfer::cmdWerte_Click);
+    connect(cmdProjekt, &QPushButton::clicked, this, &frmTransfer::cmdProjekt_Click);
+    connect(cmdprint, &QPushButton::clicked, this, &frmTransfer::cmdprint_Click);
+    connect(cmdPDF, &QPushButton::clicked, this, &frmTransfer::cmdPDF_Click);
+    connect(cmdWord, &QPushButton::clicked, this, &frmTransfer::cmdWord_Click);
+    connect(cmdExcel, &QPushButton::clicked, this, &frmTransfer::cmdExcel_Click);
+    connect(cmdClipboard, &QPushButton::clicked, this, &frmTransfer::cmdClipboard_Click);
 }
 
 QList<QWidget*> frmTransfer::blockedControls() const
@@ -505,12 +525,6 @@ void frmTransfer::showManual()
         return;
     m_prompts.warning(this, english ? QStringLiteral("File ") + path + QStringLiteral(" not found ")
                                     : QStringLiteral("Datei ") + path + QStringLiteral(" wurde nicht gefunden"));
-}
-
-void frmTransfer::showInfo()
-{
-    // TODO(frmInfo): open the device information window when a connection is up.
-    m_prompts.info(this, WindowTitle(), QStringLiteral("Version"));
 }
 
 void frmTransfer::exitProgram()

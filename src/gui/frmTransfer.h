@@ -5,8 +5,11 @@
 // the same objectName.
 #include "Prompts.h"
 
+#include "model/Decode.h"
+
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -29,8 +32,14 @@ namespace oxel {
 class AppContext;
 class BleClient;
 class Link;
+class Session;
 class TableEditor;
 struct LinkView;
+struct SessionView;
+struct MemorySource;
+class frmProjekt;
+class ChartView;
+class ChartData;
 }
 
 namespace oxel::gui {
@@ -82,9 +91,26 @@ public:
     // Connection: the connect button by its caption, the link check.
     void cmdConnect_Click();
     void Verbindungscheck();
+    // Memories.
+    void cmdLesen_Click();
+    void cmdRefresh_Click();
+    // Files and exports.
+    void cmdSave_Click();
+    void cmdOpen_Click();
+    void cmdcsv_Click();
+    void CSVSpeichern(int perLine, bool minimum, bool maximum, bool mean);
+    void cmdWerte_Click();
+    void cmdProjekt_Click();
+    // Reports: print, PDF, Word, Excel, clipboard.
+    void cmdprint_Click();
+    void cmdPDF_Click();
+    void cmdWord_Click();
+    void cmdExcel_Click();
+    void cmdClipboard_Click();
 
     bool isConnected() const;
     Link& link() { return *m_link; }
+    Session& session() { return *m_session; }
     int currentSource() const { return m_source; }
     BLE* connectionWindow() const { return m_ble; }
     Prompts& prompts() { return m_prompts; }
@@ -95,6 +121,13 @@ public:
     {
         m_exitDisconnectMs = disconnectMs;
         m_exitPauseMs = pauseMs;
+    }
+    // Report outputs made by the report windows; until one is set the button
+    // says that the output is not available.
+    enum class Report { Print, Pdf, Word, Excel };
+    void setReportHandler(Report kind, std::function<void(frmTransfer&)> handler)
+    {
+        m_reportHandlers[int(kind)] = std::move(handler);
     }
     // Opens a document with the desktop; replaced by tests.
     void setUrlOpener(std::function<bool(const QString& path)> opener) { m_openUrl = std::move(opener); }
@@ -163,7 +196,7 @@ public:
 
     QTableView* MSFlex = nullptr;
     QListWidget* lstStat = nullptr;
-    QWidget* MSChart1 = nullptr;
+    ChartView* MSChart1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -175,6 +208,9 @@ private:
     void copyManuals();
     void showManual();
     void showInfo();
+    void showKeyEvents();
+    void showClock();
+    MemorySource memorySource() const;
     void showLinkView(const LinkView& view);
     void showStatistics();
     void showCaptions();
@@ -182,25 +218,47 @@ private:
     void showFill(bool empty, int scrollToRow);
     void setStatisticsVisible(bool visible);
     void hideChart();
-    // Live readings off around an exchange with the instrument, on afterwards.
-    void pauseLiveReadings();
-    void resumeLiveReadings();
     // After the connection window reports the link up.
     void afterConnected();
+    void bindSession();
+    void showIdentification(const SessionView& view);
+    void showWait(bool shown, const QString& text);
+    void showMemoryList(const QStringList& entries, const QString& boxText);
+    void showMemoryRead(int table, const QString& memoryName, int rows);
+    void showReading(int table, int row, const QString& displayText, bool stored);
+    void showBattery(double value, const QString& glyph);
+    void setReadControlsByProfile();
+    void setLimitsCaption();
+    // Controls outside the twenty that must not start a second exchange.
+    void setExchangeRunning(bool running);
+    QString memoryEntryText() const;
+    // Shows a failed file operation and frees the buttons.
+    void reportFailure(const QString& text);
 
     AppContext& m_ctx;
     BleClient& m_client;
     Prompts m_prompts;
     std::unique_ptr<Link> m_link;
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<TableEditor> m_editor;
     BLE* m_ble = nullptr;
+    frmProjekt* m_projekt = nullptr;
+    // Chart data of the last time the compact chart was shown; the large chart reads it.
+    std::unique_ptr<ChartData> m_chartData;
     int m_source = SourceMemory;
     bool m_awaitingConnection = false;
+    bool m_reconnecting = false;
+    QString m_memoryBoxText;
+    QString m_lastMemoryName;
+    bool m_traceShown = false;
+    MemoryHeader m_traceHeader;
     bool m_exiting = false;
     bool m_exitDone = false;
     int m_exitDisconnectMs = 3000;
     int m_exitPauseMs = 300;
     std::function<bool(const QString&)> m_openUrl;
+    std::array<std::function<void(frmTransfer&)>, 4> m_reportHandlers;
+    void runReport(Report kind);
 };
 
 } // namespace oxel::gui

@@ -1,17 +1,110 @@
 // The main window's instrument side: the connect button, the connection
-// indicators, identification, memories and live readings.
+// indicators, identification, memories and live readings. The procedures are
+// the core's Session; this file only shows what they report.
 #include "frmTransfer.h"
 
 #include "BLE.h"
+#include "BatteryIcon.h"
 #include "LinkIcon.h"
+#include "Pictures.h"
 
 #include "app/AppContext.h"
+#include "app/AppInfo.h"
 #include "link/Link.h"
+#include "link/Session.h"
+#include "table/Statistics.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
 
 namespace oxel::gui {
+
+void frmTransfer::bindSession()
+{
+    Session* s = m_session.get();
+    connect(s, &Session::identified, this, &frmTransfer::showIdentification);
+    connect(s, &Session::waitMessage, this, &frmTransfer::showWait);
+    connect(s, &Session::buttonsBlocked, this, [this](bool blocked) {
+        if (blocked)
+            Block_Buttons();
+        else
+            Unblock_Buttons();
+    });
+    connect(s, &Session::memoryListChanged, this, &frmTransfer::showMemoryList);
+    connect(s, &Session::memoryEntryChanged, this, [this](const QString& text) {
+        const int i = cmbSpeicher->currentIndex();
+        if (i >= 0)
+            cmbSpeicher->setItemText(i, text);
+    });
+    connect(s, &Session::memoryCaptionChanged, this, [this](const QString& caption) {
+        QString base = caption;
+        const int open = base.lastIndexOf(QLatin1Char('('));
+        if (open > 0)
+            base = base.left(open).trimmed();
+        m_ctx.captions.MemorySourceName = base;
+        m_ctx.captions.OptFECaption = caption;
+        showCaptions();
+    });
+    connect(s, &Session::progress, this, [this](int value, int maximum) {
+        WaitBar->setMaximum(qMax(1, maximum));
+        WaitBar->setValue(qBound(0, value, qMax(1, maximum)));
+    });
+    connect(s, &Session::memoryTextChanged, this, [this](const QString& text) { txtSpeicher->setText(text); });
+    connect(s, &Session::statisticsReset, this, [this] {
+        m_ctx.table.Reset_Statistic();
+        lstStat->clear();
+    });
+    connect(s, &Session::memoryRead, this, &frmTransfer::showMemoryRead);
+    connect(s, &Session::dumpDecoded, this, [this](const DumpResult& dump) {
+        m_traceShown = dump.kind == MemoryKind::Trace && !dump.memoryEmpty;
+        m_traceHeader = dump.header;
+        m_ctx.statistics.MaterialAllowed = dump.kind == MemoryKind::Series;
+        if (m_traceShown) {
+            m_ctx.statistics.SetLines(
+                TraceStatisticsLines(m_lastMemoryName, dump.header, m_ctx.identity.currentUnit, m_ctx.texts));
+        }
+    });
+    connect(s, &Session::onlineModeRequested, this, &frmTransfer::optOnline_Click);
+    connect(s, &Session::readingAdded, this, &frmTransfer::showReading);
+    connect(s, &Session::exportButtonsShown, this, [this] {
+        for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
+            w->show();
+    });
+    connect(s, &Session::batteryShown, this, &frmTransfer::showBattery);
+    connect(s, &Session::messageRequested, this,
+            [this](int, const QString& text) { m_prompts.warning(this, text); });
+    connect(s, &Session::languageReloaded, this, [this] {
+        applyLanguage();
+        m_ctx.table.refreshHeaders();
+    });
+
+    connect(m_link.get(), &Link::linkReady, this, [this] {
+        if (m_awaitingConnection || m_reconnecting) {
+            // Leave the link's event handler first: the procedures wait in loops of their own.
+            QTimer::singleShot(0, this, &frmTransfer::afterConnected);
+        }
+    });
+    connect(m_link.get(), &Link::linkLost, this, [this](int, const QString&, bool offline) {
+        // The link's view has set the captions; the table stays as it is.
+        setExchangeRunning(false);
+        if (!offline)
+            Verbindungscheck();
+    });
+    connect(m_link.get(), &Link::messageRequested, this, [this](int, const QString& text) {
+        if (!m_ble->isVisible())
+            m_prompts.warning(this, text);
+    });
+}
 
 void frmTransfer::showLinkView(const LinkView& view)
 {
@@ -29,6 +122,8 @@ void frmTransfer::showLinkView(const LinkView& view)
 
 void frmTransfer::cmdConnect_Click()
 {
+    if (m_session->busy())
+        return;
     const QString caption = cmdConnect->text();
     if (caption == m_ctx.texts.caption(52)) {
         m_link->BLEDisconnect(true);
@@ -36,15 +131,15 @@ void frmTransfer::cmdConnect_Click()
         return;
     }
     if (caption == m_ctx.texts.caption(54)) {
+        // The memory list follows once the link is up again.
+        m_reconnecting = true;
         m_link->Reconnect();
-        // The memory list follows when the link is up again (afterConnected).
-        m_awaitingConnection = true;
         return;
     }
     m_ble->cmdReconnect->hide();
     m_awaitingConnection = true;
-    // Modal, but without a nested loop: the rest of the connect command runs
-    // when the link reports itself up.
+    // Modal, without a nested loop: the rest of the connect command runs when
+    // the link reports itself up (afterConnected).
     m_ble->open();
 }
 
@@ -53,34 +148,253 @@ void frmTransfer::Verbindungscheck()
     const bool connected = m_link->Verbindungscheck();
     if (connected) {
         txtWait->setText(m_ctx.texts.caption(53));
-    } else {
-        cmdConnect->setText(m_ctx.texts.caption(50));
-        txtWait->setText(m_ctx.texts.caption(55));
+        return;
     }
-}
-
-void frmTransfer::pauseLiveReadings()
-{
-    if (!m_link->isConnected() || !m_link->state().MeasureSubscribed)
-        return;
-    m_link->UnsubMeasure();
-    m_link->waitFor([this] { return !m_link->state().MeasureSubscribed; }, m_link->limits().subscribeWaitMs);
-}
-
-void frmTransfer::resumeLiveReadings()
-{
-    if (!m_link->isConnected() || m_link->state().MeasureSubscribed)
-        return;
-    m_link->SubMeasure();
-    m_link->waitFor([this] { return m_link->state().MeasureSubscribed; }, m_link->limits().subscribeWaitMs);
+    cmdConnect->setText(m_ctx.texts.caption(50));
+    txtWait->setText(m_ctx.texts.caption(55));
+    for (QWidget* w : {static_cast<QWidget*>(cmdLesen), static_cast<QWidget*>(cmdRefresh),
+                       static_cast<QWidget*>(cmbSpeicher), static_cast<QWidget*>(lblSpeicher)})
+        w->hide();
+    picBth->hide();
 }
 
 void frmTransfer::afterConnected()
 {
+    if (!m_link->isConnected())
+        return;
+    if (m_reconnecting && !m_awaitingConnection) {
+        m_reconnecting = false;
+        setExchangeRunning(true);
+        const QString f1 = m_ctx.identity.flag(1).trimmed();
+        if (f1 == QLatin1String("4"))
+            m_session->SpeicherInfoLesen(true);
+        else if (f1 == QLatin1String("5"))
+            m_session->SpeicherInfoDatei();
+        else
+            m_session->SubscribeLive();
+        setExchangeRunning(false);
+        Verbindungscheck();
+        return;
+    }
     m_awaitingConnection = false;
-    // TODO(session): Initialisierung, read controls by profile, PI/LL, memory list.
+    m_reconnecting = false;
+    setExchangeRunning(true);
+    m_session->Initialisierung();
     Unblock_Buttons();
     Verbindungscheck();
+    if (m_link->isConnected()) {
+        setReadControlsByProfile();
+        m_session->afterConnect();
+        Unblock_Buttons();
+    }
+    setExchangeRunning(false);
+    setLimitsCaption();
+    applyLanguage();
+}
+
+void frmTransfer::setReadControlsByProfile()
+{
+    cmdLesen->setText(m_ctx.texts.message(30));
+    const QString f1 = m_ctx.identity.flag(1).trimmed();
+    if (f1 == QLatin1String("X")) {
+        cmdLesen->hide();
+        optFE->hide();
+        cmdRefresh->hide();
+    } else if (f1 == QLatin1String("4") || f1 == QLatin1String("5")) {
+        cmdLesen->show();
+        cmbSpeicher->show();
+        lblSpeicher->show();
+        cmdRefresh->show();
+        optFE->hide();
+    }
+    showCaptions();
+}
+
+void frmTransfer::setLimitsCaption()
+{
+    cmdWerte->setText(LimitsButtonCaption(m_ctx.settings.limits, m_ctx.identity.model, m_ctx.texts));
+}
+
+void frmTransfer::setExchangeRunning(bool running)
+{
+    for (QWidget* w : {static_cast<QWidget*>(cmdRefresh), static_cast<QWidget*>(cmbSpeicher),
+                       static_cast<QWidget*>(cmdConnect)})
+        w->setEnabled(!running);
+}
+
+void frmTransfer::showIdentification(const SessionView& view)
+{
+    frmwait->hide();
+    lblName->setText(view.lblNameCaption);
+    lblName->setVisible(view.lblNameShown);
+
+    if (view.frameColour) {
+        QPalette p = frmPic->palette();
+        p.setColor(QPalette::Window, *view.frameColour);
+        frmPic->setPalette(p);
+    }
+    picQV->clear();
+    if (!view.picturePath.isEmpty())
+        ShowPictureFile(picQV, view.picturePath, view.pictureStretched);
+    frmPic->setVisible(view.frmPicShown);
+
+    if (!view.framePicturePath.isEmpty()) {
+        ShowPictureFile(picRahmen, view.framePicturePath, true);
+        picRahmen->setVisible(!picRahmen->pixmap().isNull());
+    } else {
+        picRahmen->clear();
+        picRahmen->hide();
+    }
+    picOxel->clear();
+    if (!view.logoPath.isEmpty())
+        ShowPictureFile(picOxel, view.logoPath, true);
+    picOxel->setVisible(!picOxel->pixmap().isNull() && m_ctx.table.rowCount() == 0);
+    if (!view.iconPath.isEmpty()) {
+        const QIcon icon = LoadIcon(view.iconPath);
+        if (!icon.isNull())
+            setWindowIcon(icon);
+    }
+    QApplication::setApplicationDisplayName(QString());
+    FrameStatistik->setTitle(view.companyCaption);
+    if (view.brandColour.isValid()) {
+        QPalette p = FrameStatistik->palette();
+        p.setColor(QPalette::WindowText, view.brandColour);
+        FrameStatistik->setPalette(p);
+        QPalette w = txtWait->palette();
+        w.setColor(QPalette::WindowText, view.brandColour);
+        txtWait->setPalette(w);
+    }
+    cmdGross->hide();
+    cmdMaterial->hide();
+    cmdChart->hide();
+
+    picQV->show();
+    setWindowTitle(WindowTitle());
+    mnuSetTime->setVisible(view.clockMenuShown);
+    mnuSetTime->setEnabled(view.clockMenuShown);
+    picBth->hide();
+    picUsb->hide();
+    m_ctx.captions.OptFECaption.clear();
+    optFE->setText(QString());
+    MSFlex->show();
+    cmdStop->hide();
+    if (!view.connectionDate.isEmpty())
+        m_ctx.table.setHeaderDate(QDate::fromString(view.connectionDate, QStringLiteral("dd.MM.yyyy")));
+    m_ctx.table.refreshHeaders();
+
+    for (QWidget* w : {static_cast<QWidget*>(FrameWerte), static_cast<QWidget*>(FrameStatistik),
+                       static_cast<QWidget*>(FrameBefehle), static_cast<QWidget*>(cmdProjekt),
+                       static_cast<QWidget*>(cmdWerte)})
+        w->show();
+}
+
+void frmTransfer::showWait(bool shown, const QString& text)
+{
+    if (shown) {
+        Waitmessage->setText(text);
+        WaitBar->setValue(0);
+    }
+    frmwait->setVisible(shown);
+}
+
+void frmTransfer::showBattery(double value, const QString& glyph)
+{
+    if (glyph.isEmpty())
+        return;
+    const QChar g = glyph.at(0);
+    BattIcon->setGlyph(g, BatteryColour(g));
+    const QString valueText = QLocale().toString(value, 'f', 2);
+    BattIcon->setToolTip(m_ctx.texts.message(73) + QStringLiteral(": ") + valueText + QStringLiteral(" V"));
+    lblBatterie->setToolTip(BattIcon->toolTip());
+    BattIcon->show();
+    lblBatterie->show();
+}
+
+void frmTransfer::showMemoryList(const QStringList& entries, const QString& boxText)
+{
+    m_memoryBoxText = boxText;
+    cmbSpeicher->clear();
+    cmbSpeicher->addItems(entries);
+    cmbSpeicher->setPlaceholderText(boxText);
+    if (!entries.isEmpty()) {
+        const int i = entries.indexOf(boxText);
+        cmbSpeicher->setCurrentIndex(i >= 0 ? i : 0);
+    } else {
+        cmbSpeicher->setCurrentIndex(-1);
+    }
+}
+
+QString frmTransfer::memoryEntryText() const
+{
+    if (cmbSpeicher->currentIndex() >= 0)
+        return cmbSpeicher->currentText();
+    return m_memoryBoxText;
+}
+
+void frmTransfer::cmdLesen_Click()
+{
+    if (m_session->busy())
+        return;
+    const QString entry = memoryEntryText();
+    if (entry.trimmed().isEmpty())
+        return;
+    m_lastMemoryName = entry.trimmed();
+    setExchangeRunning(true);
+    m_session->cmdLesen(entry);
+    setExchangeRunning(false);
+    Unblock_Buttons();
+}
+
+void frmTransfer::cmdRefresh_Click()
+{
+    if (m_session->busy())
+        return;
+    setExchangeRunning(true);
+    m_session->cmdRefresh();
+    setExchangeRunning(false);
+}
+
+void frmTransfer::showMemoryRead(int table, const QString& memoryName, int rows)
+{
+    Q_UNUSED(rows);
+    if (table != MeasurementStore::MemoryTable)
+        return;
+    m_source = SourceMemory;
+    const QString f1 = m_ctx.identity.flag(1).trimmed();
+    if (f1 == QLatin1String("5")) {
+        // File scheme: the memory source is named after the memory file.
+        m_ctx.captions.MemorySourceName = m_ctx.texts.message(32) + QLatin1Char(' ') + memoryName;
+        m_ctx.captions.OptFECaption = m_ctx.captions.MemorySourceName + QStringLiteral(" (0)");
+    }
+    m_ctx.store.TableIndex = MeasurementStore::MemoryTable;
+    const bool trace = m_traceShown;
+    const QStringList traceLines = trace ? m_ctx.statistics.Lines() : QStringList();
+    FillMSFlexOne();
+    if (trace) {
+        m_ctx.statistics.SetLines(traceLines);
+        showStatistics();
+    }
+    optFE->show();
+    optFE->setChecked(true);
+    for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
+        w->show();
+}
+
+void frmTransfer::showReading(int table, int row, const QString& displayText, bool stored)
+{
+    Q_UNUSED(displayText);
+    if (table != MeasurementStore::OnlineTable)
+        return;
+    if (m_ctx.identity.flag(6) != QLatin1String("-"))
+        m_ctx.table.setHeaderDate(QDate::currentDate());
+    if (stored && row > 0 && m_source == SourceOnline && m_ctx.store.TableIndex == MeasurementStore::OnlineTable
+        && m_ctx.table.rowCount() < row) {
+        const int scrollTo = m_ctx.table.AppendLiveRow(row);
+        showFill(false, -1);
+        if (m_ctx.table.rowCount() > 2 && scrollTo >= 0)
+            MSFlex->scrollTo(m_ctx.table.index(scrollTo, 0));
+        // TODO(keys): hand the reading to keyboard forwarding when it is switched on.
+    }
 }
 
 } // namespace oxel::gui

@@ -2,7 +2,14 @@
 // list, table editing and the compact chart toggle.
 #include "frmTransfer.h"
 
+#include "ChartView.h"
+#include "frmChartG.h"
+
 #include "app/AppContext.h"
+#include "charts/ChartData.h"
+#include "model/Format.h"
+#include "link/Link.h"
+#include "link/Session.h"
 #include "table/TableEditing.h"
 
 #include <QHeaderView>
@@ -95,7 +102,7 @@ void frmTransfer::OptButton_setzen()
 
 void frmTransfer::optFE_Click()
 {
-    pauseLiveReadings();
+    m_session->UnsubscribeLive();
     txtSpeicher->setText(m_ctx.texts.message(42));
     hideChart();
     for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
@@ -103,7 +110,8 @@ void frmTransfer::optFE_Click()
     m_source = SourceMemory;
     const auto result = m_ctx.table.SelectTable(MeasurementStore::MemoryTable);
     showFill(result.empty, result.scrollToRow);
-    resumeLiveReadings();
+    if (!m_link->state().MeasureSubscribed)
+        m_session->SubscribeLive();
     optFE->setChecked(true);
 }
 
@@ -174,13 +182,44 @@ void frmTransfer::cmdChart_Click()
     txtMittelwert->setText(QStringLiteral("_ _ _") + m_ctx.texts.statistic(4) + QLatin1Char(' ')
                            + m_ctx.statistics.MeanText.trimmed());
     txtMittelwert->show();
-    // TODO(charts): hand the chart data to the compact chart widget once it exists.
+
+    const auto& stats = m_ctx.statistics;
+    if (m_traceShown) {
+        ChartTrace trace;
+        trace.values = m_ctx.store.TraceValues;
+        trace.unit = m_ctx.identity.currentUnit;
+        trace.minimum = m_traceHeader.traceMin;
+        trace.maximum = m_traceHeader.traceMax;
+        trace.pulseTimeMs = m_traceHeader.pulseTimeMs;
+        m_chartData = std::make_unique<ChartData>(BuildTraceChartData(trace, m_ctx.settings.limits));
+        txtMittelwert->setText(m_ctx.texts.statistic(2) + QLatin1Char(' ')
+                               + FormatValue(trace.maximum, QStringLiteral("2"), m_ctx.identity).FormattedValue.trimmed()
+                               + QStringLiteral("   ") + m_ctx.texts.statistic(3) + QLatin1Char(' ')
+                               + FormatValue(trace.minimum, QStringLiteral("2"), m_ctx.identity).FormattedValue.trimmed());
+    } else {
+        MaterialFilter material;
+        material.active = cmdMaterial->isVisible();
+        material.caption = cmdMaterial->text();
+        ChartStatistics chartStats;
+        chartStats.minimum = stats.StatMin;
+        chartStats.maximum = stats.StatMax;
+        chartStats.minText = stats.MinText;
+        chartStats.maxText = stats.MaxText;
+        chartStats.meanText = stats.MeanText;
+        m_chartData = std::make_unique<ChartData>(
+            BuildChartData(m_ctx.store, m_ctx.store.TableIndex, m_ctx.settings.limits, material, chartStats));
+    }
+    MSChart1->drawCompact(*m_chartData);
 }
 
 void frmTransfer::cmdGross_Click()
 {
     cmdChart_Click();
-    // TODO(frmChartG): open the large chart window modally.
+    if (!m_chartData)
+        return;
+    auto* dlg = new frmChartG(m_ctx, *m_chartData, m_ctx.statistics.StatUnit, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->open();
 }
 
 } // namespace oxel::gui
