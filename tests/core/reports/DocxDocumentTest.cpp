@@ -1,0 +1,96 @@
+// The Word export read back by an independent reader (python-docx): text line
+// by line with its blanks, font, size and weight.
+#include "reports/DocxDocument.h"
+
+#include "TempEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace oxel;
+
+namespace {
+
+QJsonObject ReadDocx(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../exports/dump_docx.py"),
+             path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "python-docx could not read " << path.toStdString() << ": "
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+TEST(DocxDocument, ReportLinesKeepTheirColumnsInLucidaConsole)
+{
+    TempEnv env;
+    QTemporaryDir dir;
+    const QString source = QStringLiteral("Speicher FE (Serie <1> & 2)\r\n");
+    const QString report = QStringLiteral(
+        "#  12.03.2024 10:00\r\n"
+        "\r\n"
+        "Anzahl              3\r\n"
+        "Min Limit        10,50 \u00b5m\r\n"
+        "\r\n"
+        "10:15:01          1        10,0 \u00b5m   F\r\n"
+        "tab\there\x01\r\n");
+    const QString path = dir.path() + QStringLiteral("/report.docx");
+    const ExportResult r = ExportDocument(DocumentText(source, report), path);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+
+    const QJsonObject dump = ReadDocx(path);
+    const QJsonArray paras = dump.value("paragraphs").toArray();
+    const QStringList expected = {
+        QStringLiteral("Speicher FE (Serie <1> & 2)"),
+        QStringLiteral("#  12.03.2024 10:00"),
+        QString(),
+        QStringLiteral("Anzahl              3"),
+        QStringLiteral("Min Limit        10,50 \u00b5m"),
+        QString(),
+        QStringLiteral("10:15:01          1        10,0 \u00b5m   F"),
+        QStringLiteral("tab\there"),
+    };
+    ASSERT_EQ(paras.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const QJsonObject p = paras.at(i).toObject();
+        EXPECT_EQ(p.value("text").toString(), expected[i]) << i;
+        for (const QJsonValue run : p.value("runs").toArray()) {
+            EXPECT_EQ(run.toObject().value("font").toString(), QStringLiteral("Lucida Console")) << i;
+            EXPECT_EQ(run.toObject().value("size").toDouble(), 10.0) << i;
+            EXPECT_FALSE(run.toObject().value("bold").toBool(true)) << i;
+        }
+    }
+    const QJsonObject normal = dump.value("normal").toObject();
+    EXPECT_EQ(normal.value("font").toString(), QStringLiteral("Lucida Console"));
+    EXPECT_EQ(normal.value("size").toDouble(), 10.0);
+}
+
+TEST(DocxDocument, TemporaryFileAndFailure)
+{
+    TempEnv env;
+    const ExportResult temp = ExportDocument(QStringLiteral("one line"));
+    ASSERT_TRUE(temp.ok) << temp.error.toStdString();
+    EXPECT_TRUE(temp.path.startsWith(env.dataHome() + QStringLiteral("/Oxel Connect/Word_")));
+    EXPECT_TRUE(temp.path.endsWith(QStringLiteral(".docx")));
+    const QJsonArray paras = ReadDocx(temp.path).value("paragraphs").toArray();
+    ASSERT_EQ(paras.size(), 1);
+    EXPECT_EQ(paras.at(0).toObject().value("text").toString(), QStringLiteral("one line"));
+
+    const ExportResult bad = ExportDocument(QStringLiteral("x"), env.path() + QStringLiteral("/no/such/dir/a.docx"));
+    EXPECT_FALSE(bad.ok);
+    EXPECT_FALSE(bad.error.isEmpty());
+    EXPECT_EQ(bad.logLine, QStringLiteral("Open Word:") + bad.error);
+}
