@@ -3,7 +3,9 @@
 #include "app/TextCodec.h"
 #include "sim/MemoryImage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -659,6 +661,36 @@ bool loadInstrumentDefinition(const QString& path, InstrumentDefinition* out, QS
     if (!definitionFromJson(doc.object(), out, &why))
         return fail(error, QStringLiteral("%1: %2").arg(path, why));
     return true;
+}
+
+QList<InstrumentDefinition> loadInstrumentFolder(const QString& folder, QStringList* errors)
+{
+    QList<InstrumentDefinition> out;
+    QSet<QString> addresses;
+    const QDir dir(folder);
+    if (!dir.exists()) {
+        if (errors)
+            *errors << QStringLiteral("folder %1 does not exist").arg(folder);
+        return out;
+    }
+    const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& file : files) {
+        InstrumentDefinition d;
+        QString error;
+        if (!loadInstrumentDefinition(dir.filePath(file), &d, &error)) {
+            if (errors)
+                *errors << error;
+            continue;
+        }
+        if (addresses.contains(d.address)) {
+            if (errors)
+                *errors << QStringLiteral("%1: address %2 is already taken").arg(dir.filePath(file), d.address);
+            continue;
+        }
+        addresses.insert(d.address);
+        out << d;
+    }
+    return out;
 }
 
 bool saveInstrumentDefinition(const QString& path, const InstrumentDefinition& def, QString* error)

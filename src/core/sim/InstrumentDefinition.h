@@ -94,6 +94,10 @@ std::optional<InstrumentDefinition> builtinInstrument(const QString& modelCode);
 bool definitionFromJson(const QJsonObject& json, InstrumentDefinition* out, QString* error = nullptr);
 QJsonObject definitionToJson(const InstrumentDefinition& def);
 bool loadInstrumentDefinition(const QString& path, InstrumentDefinition* out, QString* error = nullptr);
+// Every "*.json" of a folder, in file-name order. Files that do not load, and
+// files whose address repeats an earlier one, are left out with a line in
+// `errors`.
+QList<InstrumentDefinition> loadInstrumentFolder(const QString& folder, QStringList* errors = nullptr);
 // Atomic: a failed save leaves an existing file as it was.
 bool saveInstrumentDefinition(const QString& path, const InstrumentDefinition& def, QString* error = nullptr);
 

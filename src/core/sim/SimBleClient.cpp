@@ -87,6 +87,20 @@ void SimBleClient::setAllLatencies(int ms)
         setLatency(Op(op), ms);
 }
 
+void SimBleClient::useRealisticLatencies()
+{
+    setLatency(Op::Scan, 100);
+    setLatency(Op::Connect, 300);
+    setLatency(Op::Disconnect, 50);
+    setLatency(Op::Discover, 40);
+    setLatency(Op::Read, 15);
+    setLatency(Op::Write, 15);
+    setLatency(Op::Post, 5);
+    setLatency(Op::Subscribe, 20);
+    setLatency(Op::Unsubscribe, 20);
+    setLatency(Op::Notify, 5);
+}
+
 int SimBleClient::latency(Op op) const { return latencyMs_.value(int(op), 0); }
 
 void SimBleClient::schedule(Op op, std::function<void()> fn, bool linkBound, int extraDelayMs)

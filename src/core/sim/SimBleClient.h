@@ -67,6 +67,10 @@ public:
     void setLatency(Op op, int ms);
     void setAllLatencies(int ms);
     int latency(Op op) const;
+    // Latencies of a typical radio link (connect 300 ms, discovery 40 ms,
+    // reads and writes 15 ms, notifications 5 ms, scan 100 ms), for the
+    // program and the command-line front end running on the simulator.
+    void useRealisticLatencies();
     // An answer becomes readable this long after its command was written;
     // reads before that return an empty value.
     void setAnswerDelay(int ms) { answerDelayMs_ = ms; }

@@ -227,6 +227,27 @@ TEST_F(DefinitionFiles, SaveIntoAMissingFolderFailsWithAReason)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(DefinitionFiles, FolderLoadSkipsBadFilesAndRepeatedAddresses)
+{
+    writeFile("a.json", R"({"model": "ThicknessA"})");
+    writeFile("b.json", R"({"model": "FluxmeterA", "address": "D0CF5E100001"})");  // address of a.json
+    writeFile("c.json", R"({"model": "FluxmeterA"})");
+    writeFile("d.json", "not json");
+    writeFile("e.txt", "ignored");
+    QStringList errors;
+    const QList<InstrumentDefinition> defs = loadInstrumentFolder(dir.path(), &errors);
+    ASSERT_EQ(defs.size(), 2);
+    EXPECT_EQ(defs.at(0).model, DeviceModel::ThicknessA);
+    EXPECT_EQ(defs.at(1).model, DeviceModel::FluxmeterA);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors.at(0).contains(QStringLiteral("already taken")));
+    EXPECT_TRUE(errors.at(1).contains(QStringLiteral("d.json")));
+
+    errors.clear();
+    EXPECT_TRUE(loadInstrumentFolder(dir.filePath(QStringLiteral("none")), &errors).isEmpty());
+    EXPECT_EQ(errors.size(), 1);
+}
+
 TEST(ExampleDefinitions, OnePerModelAndAllLoad)
 {
     for (DeviceModel model : simulatedModels()) {
@@ -236,7 +257,13 @@ TEST(ExampleDefinitions, OnePerModelAndAllLoad)
         ASSERT_TRUE(loadInstrumentDefinition(file, &d, &error)) << error.toStdString();
         EXPECT_EQ(d.model, model);
         EXPECT_FALSE(d.memories.isEmpty());
+        // The examples are the built-in instruments written out (rewrite them
+        // with OXEL_WRITE_SIM_EXAMPLES=data/sim test_sim --gtest_filter=*Regenerate).
+        EXPECT_EQ(definitionToJson(d), definitionToJson(builtinInstrument(model)));
     }
+    QStringList errors;
+    EXPECT_EQ(loadInstrumentFolder(QStringLiteral(OXEL_TEST_DATA_DIR "/sim"), &errors).size(), simulatedModels().size());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // Rewrites data/sim/<Model>.json from the built-in definitions when
