@@ -2,6 +2,7 @@
 
 #include "app/Texts.h"
 #include "model/DeviceIdentity.h"
+#include "table/Statistics.h"
 
 #include <QLocale>
 #include <cmath>
@@ -50,6 +51,24 @@ QVector<double> MakeRow(const ChartData& d, double v)
 }
 
 } // namespace
+
+ChartStatistics ChartStatisticsFrom(const Statistics& s)
+{
+    ChartStatistics c;
+    if (s.StatCount > 0) {
+        c.minimum = s.StatMin;
+        c.maximum = s.StatMax;
+    }
+    c.minText = s.MinText;
+    c.maxText = s.MaxText;
+    c.meanText = s.MeanText;
+    return c;
+}
+
+MaterialFilter MaterialFilterFrom(const Statistics& s)
+{
+    return MaterialFilter{s.MaterialButtonVisible, s.MaterialSelection};
+}
 
 double ChartData::value(int row, int column) const
 {

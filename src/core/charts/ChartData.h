@@ -12,6 +12,7 @@
 namespace oxel {
 
 class Texts;
+class Statistics;
 struct DeviceIdentity;
 
 // The material toggle of a dual-material instrument: while it is shown, its
@@ -31,6 +32,13 @@ struct ChartStatistics {
     QString maxText;
     QString meanText;
 };
+
+// The chart's view of the table statistics: signed minimum and maximum for
+// the axis, the list texts for the labels.
+ChartStatistics ChartStatisticsFrom(const Statistics& statistics);
+
+// The material filter as the material button of the statistics stands.
+MaterialFilter MaterialFilterFrom(const Statistics& statistics);
 
 // Trace memory data: the samples and their header values.
 struct ChartTrace {
