@@ -389,6 +389,9 @@ void Link::Reconnect()
 
 void Link::BLEDisconnect(bool clearAddress)
 {
+    if (m_inDisconnect)
+        return;
+    m_inDisconnect = true;
     const bool wasConnected = m_state.Connected;
     m_ownDisconnect = true;
     m_connecting = false;
@@ -418,6 +421,7 @@ void Link::BLEDisconnect(bool clearAddress)
     if (clearAddress)
         m_state.DeviceAddress.clear();
     m_ownDisconnect = false;
+    m_inDisconnect = false;
     emitView();
     if (wasConnected)
         Q_EMIT connectedChanged(false);
@@ -457,10 +461,15 @@ void Link::onError(int number, const QString& text)
         return;
     }
     const bool attempt = m_connecting || m_discovering;
+    log(QStringLiteral("BLECLient Error") + QString::number(number) + QLatin1Char(' ') + text);
     Q_EMIT messageRequested(-1, QStringLiteral("BLECLient Error") + QString::number(number) + QLatin1Char(' ') + text);
-    BLEDisconnect(false);
+    // A fault of a request without a link (or of our own disconnect) needs no
+    // further disconnect: that would only raise the next error.
+    if (!m_inDisconnect && (m_state.Connected || attempt))
+        BLEDisconnect(false);
     if (attempt)
         Q_EMIT connectFailed();
+    Q_EMIT stateChanged();
 }
 
 // ---------------------------------------------------------------- timer
@@ -691,7 +700,13 @@ void Link::onValue(const QString& serviceId, const QString& characteristicId, co
     bool pollRead = false;
     if (origin == AnswerOrigin::Command) {
         if (m_readsToDiscard > 0) {
-            --m_readsToDiscard; // the answer of an abandoned exchange
+            // Taken for the answer of an abandoned exchange. Should that read
+            // never have come back, this value was ours: ask once more.
+            --m_readsToDiscard;
+            if ((m_exchange == Exchange::Polling || m_exchange == Exchange::Listing) && m_readsOutstanding > 0) {
+                --m_readsOutstanding;
+                issueCommandRead();
+            }
             return;
         }
         if (m_readsOutstanding > 0) {
@@ -711,8 +726,10 @@ void Link::onValue(const QString& serviceId, const QString& characteristicId, co
         Q_EMIT batteryValueChanged(m_state.BatteryValue);
     if (pollRead)
         afterCommandValue(fx);
-    if (fx.liveReading)
-        Q_EMIT liveReading(m_state.LiveAnswer);
+    if (fx.liveReading) {
+        const QString reading = m_state.LiveAnswer; // a copy: receivers change the state
+        Q_EMIT liveReading(reading);
+    }
     Q_EMIT stateChanged();
 }
 

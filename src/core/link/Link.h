@@ -196,6 +196,7 @@ private:
     bool m_subscribeRequested = false;
     bool m_subscribeOn = false;
     bool m_ownDisconnect = false;
+    bool m_inDisconnect = false;
 public:
     // The last subscribe or unsubscribe request was refused by the client.
     bool subscribeFailed() const { return m_subscribeFailed; }

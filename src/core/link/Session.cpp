@@ -598,13 +598,15 @@ SessionResult Session::Read_Datei(const QString& entry)
                                       });
         return r;
     };
+    // An answer came, but not for this file.
+    auto answeredWrongly = [&] { return st.Connected && m_link.exchange() == Link::Exchange::Answered; };
     for (qint32 i = 1; i <= blocks - 1; ++i) {
         remaining -= 32;
         if (value < maximum)
             Q_EMIT progress(++value, maximum);
         o = readBlock(32);
         if (o != WaitOutcome::Done)
-            return abort(o);
+            return abort(o, answeredWrongly() ? SessionResult::Malformed : SessionResult::Timeout);
         if (st.AnswerText.size() != 64)
             return abort(o, SessionResult::Malformed);
         st.DataBuffer += st.AnswerText;
@@ -614,7 +616,7 @@ SessionResult Session::Read_Datei(const QString& entry)
             Q_EMIT progress(++value, maximum);
         o = readBlock(remaining);
         if (o != WaitOutcome::Done)
-            return abort(o);
+            return abort(o, answeredWrongly() ? SessionResult::Malformed : SessionResult::Timeout);
         if (st.AnswerText.size() != 2 * remaining)
             return abort(o, SessionResult::Malformed);
         st.DataBuffer += st.AnswerText;
@@ -820,8 +822,9 @@ QString Session::LiveDisplayText(const QString& liveAnswer)
     return lead + f.FormattedValue.trimmed() + QLatin1Char(' ') + unit;
 }
 
-void Session::handleLiveReading(const QString& value)
+void Session::handleLiveReading(const QString& reading)
 {
+    const QString value = reading; // the caller's text may be the link state itself
     LinkState& st = m_link.state();
     st.LiveAnswer = value;
     int row = 0;

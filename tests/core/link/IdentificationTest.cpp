@@ -1,0 +1,104 @@
+// Product data and the identification rules.
+#include "link/Identification.h"
+#include "link/ProductData.h"
+
+#include <gtest/gtest.h>
+
+using namespace oxel;
+
+namespace {
+ProductData Products()
+{
+    ProductData d;
+    EXPECT_TRUE(d.load(QStringLiteral(OXEL_TEST_DATA_DIR) + "/products.json"));
+    return d;
+}
+} // namespace
+
+TEST(ProductData, LoadsTheShippedFile)
+{
+    const ProductData d = Products();
+    EXPECT_EQ(d.admissionTokens.size(), 14);
+    EXPECT_EQ(d.unfilteredDiscoveryTokens.size(), 12);
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_FALSE(d.identificationTokens[i].isEmpty()) << i;
+    EXPECT_EQ(d.brandingRows.size(), 5);
+    EXPECT_EQ(d.brandingForSerial(QStringLiteral(" 900500 ")), QStringLiteral("D"));
+    EXPECT_EQ(d.brandingForSerial(QStringLiteral("910499")), QStringLiteral("E"));
+    EXPECT_EQ(d.brandingForSerial(QStringLiteral("910500")), QString());
+    EXPECT_EQ(d.brandingForSerial(QStringLiteral("x900500")), QString());
+    EXPECT_FALSE(d.picturePath(DeviceModel::ThicknessA).isEmpty());
+}
+
+TEST(ProductData, MissingOrBrokenFileIsReported)
+{
+    ProductData d;
+    QString error;
+    EXPECT_FALSE(d.load(QStringLiteral("/nonexistent/products.json"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ProductData, AdmissionByDotOrToken)
+{
+    const ProductData d = Products();
+    EXPECT_TRUE(d.admits(QStringLiteral(".anything")));
+    EXPECT_TRUE(d.admits(QStringLiteral("My OxMini4")));
+    EXPECT_FALSE(d.admits(QStringLiteral("oxmini4")));   // case-sensitive
+    EXPECT_FALSE(d.admits(QStringLiteral("Headphones")));
+    EXPECT_FALSE(d.admits(QString()));
+    ProductData empty = d;
+    empty.admissionTokens = QStringList{QString()};      // an empty token admits nothing
+    EXPECT_FALSE(empty.admits(QStringLiteral("Headphones")));
+}
+
+TEST(Identification, RulesInOrderLaterMatchesOverride)
+{
+    const ProductData d = Products();
+    struct Case { const char* name; DeviceModel model; bool frmPic; bool colour; const char* branding; int rule; };
+    const Case cases[] = {
+        {"Oxcoat 1", DeviceModel::ThicknessA, true, true, nullptr, 1},
+        {"Vanta Coat", DeviceModel::ThicknessA, true, true, "A", 2},   // token 2 first, token 3 later
+        {"OxThick", DeviceModel::ThicknessA, true, false, nullptr, 3},
+        {"OxLayer", DeviceModel::ThickLayerA, true, false, nullptr, 4},
+        {"OxFerrite", DeviceModel::FerriteB, true, true, nullptr, 5},
+        {"Permio X", DeviceModel::PermeabilityA, true, false, "B", 7},
+        {"OxField2", DeviceModel::FieldmeterB, true, true, nullptr, 8},
+        {"OxFlux", DeviceModel::FluxmeterA, false, false, nullptr, 10},
+        {"OxGauss", DeviceModel::FieldmeterD, false, false, nullptr, 12},
+        {"Magno 3", DeviceModel::FieldmeterD, false, false, "C", 13},
+        {"OxFerro", DeviceModel::FerriteA, false, false, nullptr, 14},
+        {"OxMini4", DeviceModel::ThicknessB, false, false, nullptr, 15},
+        {"Vanta Mini", DeviceModel::ThicknessB, false, false, "A", 16},
+        {"Dura 5", DeviceModel::ThicknessB, false, false, "D", 17},
+        {"Kora 5", DeviceModel::ThicknessB, false, false, "E", 18},
+        // Rules 1 and 15: the model of rule 15, the frame colour of rule 1 stays.
+        {"Oxcoat OxMini", DeviceModel::ThicknessB, false, true, nullptr, 15},
+        {"oxcoat", DeviceModel::None, true, false, nullptr, 0},       // lower case is no token
+        {"Headphones", DeviceModel::None, true, false, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const IdentificationResult r = IdentifyDevice(QString::fromLatin1(c.name), d);
+        EXPECT_EQ(r.model, c.model) << c.name;
+        EXPECT_EQ(r.matched, c.rule != 0) << c.name;
+        EXPECT_EQ(r.lastRule, c.rule) << c.name;
+        EXPECT_EQ(r.frmPicShown, c.frmPic) << c.name;
+        EXPECT_EQ(r.frameColour.has_value(), c.colour) << c.name;
+        EXPECT_EQ(r.brandingCode.value_or(QString()), QString::fromLatin1(c.branding ? c.branding : "")) << c.name;
+    }
+    EXPECT_EQ(IdentifyDevice(QStringLiteral("Oxcoat OxMini"), d).frameColour, QColor(32, 157, 188));
+}
+
+TEST(Identification, ProfilePerModel)
+{
+    EXPECT_EQ(ProfileForModel(DeviceModel::ThicknessB), QStringLiteral("4LE2+-2"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::FerriteA), QStringLiteral("4LE2+-2"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::ThickLayerA), QStringLiteral("5LE2+-2"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::FieldmeterB), QStringLiteral("5LE2--2"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::FieldmeterC), QStringLiteral("5LE---3"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::FieldmeterD), QStringLiteral("4LE2--2"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::FerriteB), QStringLiteral("5LE2+-1"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::PermeabilityA), QStringLiteral("5LE2--3"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::FluxmeterA), QStringLiteral("5LE0--3"));
+    EXPECT_EQ(ProfileForModel(DeviceModel::FieldmeterA), QString());
+    EXPECT_EQ(ProfileForModel(DeviceModel::None), QString());
+}

@@ -1,0 +1,470 @@
+// Session procedures against the simulated instruments: identification,
+// both memory schemes, both answer layouts, both profile levels, and the
+// faults every wait must survive.
+#include "LinkRig.h"
+
+#include "link/Identification.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace oxel;
+using sim::Op;
+using sim::Role;
+
+namespace {
+
+int CountStartingWith(const QStringList& list, const QString& prefix)
+{
+    int n = 0;
+    for (const QString& s : list)
+        if (s.startsWith(prefix))
+            ++n;
+    return n;
+}
+
+struct InitCase {
+    DeviceModel model;
+    QString profile;
+    bool probeAsked;       // "$gpi!" sent
+    bool tokenLayout;      // "$sdp?1!" sent, units converted by the device
+};
+
+} // namespace
+
+class SessionInit : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(SessionInit, IdentifiesAndAsksWhatTheProfileNeeds)
+{
+    const InitCase c = GetParam();
+    LinkRig rig;
+    ASSERT_TRUE(rig.connect(c.model));
+    QSignalSpy identified(rig.session.get(), &Session::identified);
+    QSignalSpy battery(rig.session.get(), &Session::batteryShown);
+    ASSERT_EQ(rig.session->Initialisierung(), SessionResult::Ok);
+
+    EXPECT_EQ(rig.id.model, c.model);
+    EXPECT_EQ(rig.id.profile, c.profile);
+    EXPECT_EQ(rig.id.unitsConvertedByDevice, c.tokenLayout);
+    const QStringList cmds = rig.client.commandsWritten();
+    ASSERT_GE(cmds.size(), 3);
+    EXPECT_EQ(cmds.at(0), QStringLiteral("$oxel00!"));
+    EXPECT_EQ(cmds.at(1), QStringLiteral("$gfi!"));
+    EXPECT_EQ(cmds.contains(QStringLiteral("$gpi!")), c.probeAsked);
+    EXPECT_EQ(cmds.contains(QStringLiteral("$sdp?1!")), c.tokenLayout);
+    EXPECT_EQ(cmds.last(), QStringLiteral("$gcv!"));
+    EXPECT_EQ(rig.id.deviceSerialNumber, rig.def(c.model).serial);
+    EXPECT_FALSE(rig.id.memoryChipText.isEmpty());
+    ASSERT_EQ(identified.count(), 1);
+    ASSERT_EQ(battery.count(), 1);
+    EXPECT_EQ(battery.at(0).at(1).toString(), BatteryGlyph(rig.def(c.model).battery, c.profile.left(1)));
+    EXPECT_FALSE(battery.at(0).at(1).toString().isEmpty());
+
+    // The connection header, five lines in order.
+    const QStringList lines = rig.logLines();
+    int first = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines.at(i).startsWith(QStringLiteral("Logdatei ")))
+            first = i;
+    ASSERT_GE(first, 0);
+    ASSERT_LT(first + 4, lines.size());
+    EXPECT_TRUE(lines.at(first + 1).startsWith(QStringLiteral("App.Path = ")));
+    EXPECT_TRUE(lines.at(first + 2).startsWith(QStringLiteral("AppDataPath = ")));
+    EXPECT_TRUE(lines.at(first + 3).startsWith(QStringLiteral("MessDataPath = ")));
+    EXPECT_EQ(lines.at(first + 4),
+              QStringLiteral("Geraet: ") + modelName(c.model) + QStringLiteral("Geraetename: ") + rig.def(c.model).name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, SessionInit,
+    ::testing::Values(InitCase{DeviceModel::ThicknessA, "5LE2+-2", true, true},     // file scheme, fw 835
+                      InitCase{DeviceModel::ThickLayerA, "5LE2+-2", true, false},   // fw 820: column layout
+                      InitCase{DeviceModel::ThicknessB, "4LE2+-2", false, false},   // storage scheme
+                      InitCase{DeviceModel::FieldmeterB, "5LE2--2", true, true},    // probe service, unfiltered
+                      InitCase{DeviceModel::FluxmeterA, "5LE0--3", true, true}),
+    [](const auto& info) { return modelName(info.param.model).toStdString(); });
+
+TEST(SessionMemory, FileSchemeListAndReadout)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QStringList entries = rig.session->memoryEntries();
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QString& e : entries) {
+        EXPECT_EQ(e.size(), 20) << e.toStdString();
+        EXPECT_FALSE(e.startsWith(QStringLiteral("se")));
+    }
+    EXPECT_TRUE(rig.link->state().MeasureSubscribed);
+
+    const QString name = entries.first().trimmed();
+    const sim::SimMemory* mem = rig.def(DeviceModel::ThicknessA).memory(name);
+    ASSERT_NE(mem, nullptr);
+    QSignalSpy read(rig.session.get(), &Session::memoryRead);
+    rig.client.resetCounters();
+    ASSERT_EQ(rig.session->Read_Datei(entries.first()), SessionResult::Ok);
+    const int size = int(mem->image.size());
+    EXPECT_EQ(rig.link->state().DataBuffer.size(), 2 * size);
+    EXPECT_EQ(rig.link->state().DataBuffer, QString::fromLatin1(mem->image.toHex().toUpper()));
+    ASSERT_EQ(read.count(), 1);
+    EXPECT_GT(read.at(0).at(2).toInt(), 0);
+    EXPECT_EQ(rig.store.countRows(0), read.at(0).at(2).toInt());
+    // One write and one read per block; the file is closed; live readings are back.
+    const QStringList cmds = rig.client.commandsWritten();
+    const int blocks = (size + 31) / 32;
+    EXPECT_EQ(CountStartingWith(cmds, QStringLiteral("$rd?")), blocks);
+    EXPECT_EQ(cmds.last(), QStringLiteral("$fc?") + QString::number(rig.link->state().FileHandle) + QStringLiteral("!"));
+    EXPECT_EQ(rig.client.readCount(), blocks + 2); // + "$fr?" and "$fc?" answers
+    EXPECT_TRUE(rig.link->state().MeasureSubscribed);
+    EXPECT_FALSE(rig.session->busy());
+}
+
+TEST(SessionMemory, ShortLastBlockOnlyWhenTheSizeIsNoMultipleOf32)
+{
+    LinkRig rig;
+    auto d = rig.def(DeviceModel::ThicknessA);
+    for (int size : {64, 70}) {
+        sim::SimMemory m;
+        m.name = QStringLiteral("s0%1").arg(size);
+        m.image = QByteArray(size, '\x01');
+        d.memories << m;
+    }
+    d.address = QStringLiteral("D0CF5E10FFFF");
+    rig.client.addInstrument(d);
+    rig.link->connectTo(d.address, d.name);
+    ASSERT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
+    ASSERT_EQ(rig.session->Initialisierung(), SessionResult::Ok);
+    rig.client.resetCounters();
+    rig.session->Read_Datei(QStringLiteral("s064"));
+    rig.session->Read_Datei(QStringLiteral("s070"));
+    QStringList rd;
+    for (const QString& c : rig.client.commandsWritten())
+        if (c.startsWith(QStringLiteral("$rd?")))
+            rd << c.mid(c.indexOf(QLatin1Char(' ')) + 1);
+    EXPECT_EQ(rd, (QStringList{"32!", "32!", "32!", "32!", "6!"}));
+}
+
+TEST(SessionMemory, StorageSchemeListAndReadout)
+{
+    LinkRig rig(0);
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessB));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QStringList entries = rig.session->memoryEntries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.first().startsWith(QStringLiteral("S1    (")));
+    EXPECT_EQ(rig.session->memoryBoxText(), entries.first());
+
+    const sim::InstrumentDefinition def = rig.def(DeviceModel::ThicknessB);
+    const sim::SimMemory& mem = def.memories.first();
+    QSignalSpy caption(rig.session.get(), &Session::memoryCaptionChanged);
+    ASSERT_EQ(rig.session->cmdLesen(entries.first()), SessionResult::Ok);
+    EXPECT_EQ(rig.store.countRows(0), mem.lines.size());
+    ASSERT_EQ(caption.count(), 1);
+    EXPECT_EQ(caption.at(0).at(0).toString(),
+              QStringLiteral("Speicher 1 (%1)").arg(mem.lines.size()));
+    EXPECT_EQ(rig.client.operationLog().filter(QStringLiteral("write S2/C1 -")).size(), 1);
+    EXPECT_TRUE(rig.link->state().MeasureSubscribed);
+    EXPECT_TRUE(rig.logLines().contains(QStringLiteral("Ende Speicher lesen vor sub")));
+}
+
+TEST(SessionMemory, StorageEntriesThatNameNoMemory)
+{
+    LinkRig rig(1);
+    ASSERT_TRUE(rig.ready(DeviceModel::FieldmeterD));
+    EXPECT_EQ(rig.session->readStorageMemory(rig.texts.message(47)), SessionResult::NoMemory);
+    EXPECT_EQ(rig.session->readStorageMemory(QStringLiteral("Mx    (3)   ")), SessionResult::NoMemory);
+    EXPECT_EQ(rig.messages, (QList<int>{83, 82}));
+}
+
+TEST(SessionMemory, EmptyStorageDirectoryShowsMessage47)
+{
+    LinkRig rig(1);
+    auto d = rig.def(DeviceModel::FieldmeterD);
+    d.memories.clear();
+    d.address = QStringLiteral("D0CF5E10EEEE");
+    rig.client.addInstrument(d);
+    rig.link->connectTo(d.address, d.name);
+    ASSERT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
+    ASSERT_EQ(rig.session->Initialisierung(), SessionResult::Ok);
+    EXPECT_EQ(rig.session->SpeicherInfoLesen(true), SessionResult::Empty);
+    EXPECT_TRUE(rig.session->memoryEntries().isEmpty());
+    EXPECT_EQ(rig.session->memoryBoxText(), rig.texts.message(47));
+}
+
+TEST(SessionLive, ReadingsInBothLayoutsAndDualReadings)
+{
+    for (DeviceModel m : {DeviceModel::ThicknessA, DeviceModel::ThickLayerA}) {
+        LinkRig rig;
+        ASSERT_TRUE(rig.ready(m));
+        ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+        QSignalSpy added(rig.session.get(), &Session::readingAdded);
+        sim::SimReading r{1, 12.5, 1, rig.def(m).unit, QStringLiteral("FE"), {}};
+        ASSERT_TRUE(rig.client.takeReading(r));
+        ASSERT_TRUE(added.wait(2000));
+        EXPECT_TRUE(added.at(0).at(3).toBool());
+        EXPECT_EQ(rig.store.TableIndex, 2);
+        EXPECT_EQ(rig.store.countRows(2), 1);
+        EXPECT_TRUE(added.at(0).at(2).toString().contains(QStringLiteral("12")))
+            << added.at(0).at(2).toString().toStdString();
+        sim::SimReading front{2, 11.0, 1, rig.def(m).unit, QStringLiteral("DFE"), {}};
+        sim::SimReading rear{2, 22.0, 1, rig.def(m).unit, QStringLiteral("DNF"), {}};
+        ASSERT_TRUE(rig.client.takeDualReading(front, rear));
+        ASSERT_TRUE(added.wait(2000));
+        EXPECT_EQ(rig.store.countRows(2), 3) << modelName(m).toStdString();
+    }
+}
+
+TEST(SessionLive, The5001stReadingIsRefused)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    rig.store.TableIndex = 2;
+    rig.store.OnlineCounter = 5000;
+    const QString reading = QStringLiteral("1 12.5 ym FE 2024-03-05/07:08:09!");
+    QSignalSpy added(rig.session.get(), &Session::readingAdded);
+    rig.session->handleLiveReading(reading);
+    EXPECT_TRUE(added.at(0).at(3).toBool());
+    EXPECT_EQ(rig.store.OnlineCounter, 5001);
+    rig.session->handleLiveReading(reading);
+    EXPECT_FALSE(added.at(1).at(3).toBool());
+    EXPECT_FALSE(added.at(1).at(2).toString().isEmpty()); // still shown
+    EXPECT_EQ(rig.store.OnlineCounter, 5001);
+    EXPECT_EQ(rig.messages, QList<int>{53});
+}
+
+TEST(SessionLive, ReadingsDuringAProcedureAreEnteredAfterIt)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    QSignalSpy added(rig.session.get(), &Session::readingAdded);
+    // A notification that slips in while the memory list is read.
+    QObject::connect(rig.link.get(), &Link::stateChanged, [&] {
+        static bool sent = false;
+        if (!sent && rig.session->busy()) {
+            sent = true;
+            Q_EMIT rig.link->liveReading(QStringLiteral("1 12.5 ym FE 2024-03-05/07:08:09!"));
+        }
+    });
+    ASSERT_EQ(rig.session->SpeicherInfoDatei(), SessionResult::Ok);
+    EXPECT_EQ(added.count(), 0);
+    ASSERT_TRUE(added.wait(1000));
+    EXPECT_EQ(rig.store.countRows(2), 1);
+}
+
+TEST(SessionClock, SetTimeTextAndNoReadAfterSetTime)
+{
+    EXPECT_EQ(Session::MakeSetTimeText(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))),
+              QStringLiteral("2024-03-05/07:08:09"));
+    LinkRig rig;
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    QString sent;
+    rig.client.resetCounters();
+    ASSERT_EQ(rig.session->WriteTime(&sent), SessionResult::Ok);
+    EXPECT_EQ(sent, QStringLiteral("2024-03-05/07:08:09"));
+    EXPECT_EQ(rig.client.commandsWritten(), QStringList{QStringLiteral("$slt?2024-03-05/07:08:09!\r\n")});
+    rig.link->pause(300);
+    EXPECT_EQ(rig.client.readCount(), 0);
+    QString clock;
+    ASSERT_EQ(rig.session->ReadTime(&clock), SessionResult::Ok);
+    EXPECT_TRUE(clock.startsWith(QStringLiteral("2024-03-05/07:08:"))) << clock.toStdString();
+}
+
+TEST(SessionBattery, GlyphThresholds)
+{
+    struct Case { double v; const char* flag; const char* glyph; };
+    const Case cases[] = {{4.3, "5", "J"}, {3.5, "5", "L"}, {3.9, "5", "K"}, {1.4, "4", "J"},
+                          {1.1, "4", "L"}, {1.2, "4", "K"}, {0.0, "5", ""},  {4.0, "X", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BatteryGlyph(c.v, QString::fromLatin1(c.flag)), QString::fromLatin1(c.glyph)) << c.v << c.flag;
+}
+
+// ---------------------------------------------------------------- faults
+
+class SessionFaults : public ::testing::Test {
+protected:
+    LinkRig rig;
+    QElapsedTimer clock;
+    void start() { clock.start(); }
+    qint64 elapsed() const { return clock.elapsed(); }
+    bool subscribedOrDown() const
+    {
+        return rig.link->state().MeasureSubscribed || !rig.link->state().Connected;
+    }
+};
+
+TEST_F(SessionFaults, SilentIdentityRecordEndsWithinTheCommandBound)
+{
+    ASSERT_TRUE(rig.connect(DeviceModel::ThicknessA));
+    rig.client.faults().silenceAnswer(QStringLiteral("$oxel00"));
+    start();
+    EXPECT_EQ(rig.session->Initialisierung(), SessionResult::Timeout);
+    EXPECT_LT(elapsed(), rig.link->limits().commandWaitMs + 3000);
+    EXPECT_FALSE(rig.session->busy());
+    EXPECT_TRUE(rig.messages.contains(29));
+    // The rest of the initialisation ran: battery read.
+    EXPECT_EQ(rig.client.commandsWritten().last(), QStringLiteral("$gcv!"));
+}
+
+TEST_F(SessionFaults, SilenceAtEachReadoutStep)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = rig.session->memoryEntries().first();
+    struct Step { const char* command; int nth; };
+    for (const Step s : {Step{"$fr?", 0}, Step{"$rd?", 3}}) {
+        rig.client.faults().clear();
+        rig.client.faults().silenceAnswer(QString::fromLatin1(s.command), s.nth);
+        start();
+        EXPECT_EQ(rig.session->Read_Datei(entry), SessionResult::Timeout) << s.command;
+        EXPECT_LT(elapsed(), rig.link->limits().commandWaitMs + 2000) << s.command;
+        EXPECT_EQ(rig.store.countRows(0), 0);
+        EXPECT_TRUE(subscribedOrDown());
+        EXPECT_FALSE(rig.session->busy());
+    }
+    // Silent write response.
+    rig.client.faults().clear();
+    rig.client.faults().silence(Op::Write, Role::Command, QStringLiteral("$gcv"));
+    start();
+    EXPECT_EQ(rig.session->ReadBattery(), SessionResult::Timeout);
+    EXPECT_LT(elapsed(), rig.link->limits().commandWaitMs + 2500);
+    // The link still works afterwards.
+    rig.client.faults().clear();
+    rig.client.resetCounters();
+    EXPECT_EQ(rig.session->Read_Datei(entry), SessionResult::Ok) << rig.client.operationLog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(rig.store.countRows(0), 0);
+}
+
+TEST_F(SessionFaults, LinkLostDuringFileReadout)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = rig.session->memoryEntries().first();
+    rig.client.faults().loseLink(Op::Read, 4, Role::Command, QStringLiteral("$rd?"));
+    QSignalSpy lost(rig.link.get(), &Link::linkLost);
+    start();
+    EXPECT_EQ(rig.session->Read_Datei(entry), SessionResult::LinkLost);
+    EXPECT_LT(elapsed(), 3000);
+    EXPECT_EQ(rig.store.countRows(0), 0);
+    EXPECT_TRUE(rig.link->state().DataBuffer.isEmpty());
+    EXPECT_FALSE(rig.link->state().Connected);
+    EXPECT_TRUE(rig.link->state().WentOffline);
+    EXPECT_FALSE(rig.link->state().MeasureSubscribed);
+    EXPECT_FALSE(rig.link->state().DeviceAddress.isEmpty());
+    EXPECT_EQ(rig.link->view().mainConnectCaption, rig.texts.caption(54));
+    EXPECT_TRUE(rig.messages.contains(29));
+    EXPECT_EQ(lost.count(), 1);
+    // Reconnect brings the link back without a new scan.
+    rig.link->Reconnect();
+    EXPECT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
+}
+
+TEST_F(SessionFaults, LinkLostDuringStorageReadout)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessB));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = rig.session->memoryEntries().first();
+    rig.client.faults().loseLink(Op::Read, 2, Role::StorageData);
+    start();
+    EXPECT_EQ(rig.session->readStorageMemory(entry), SessionResult::LinkLost);
+    EXPECT_LT(elapsed(), 3000);
+    EXPECT_EQ(rig.store.countRows(0), 0);
+    EXPECT_FALSE(rig.session->busy());
+}
+
+TEST_F(SessionFaults, SilentStorageReadEndsWithinItsBound)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessB));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = rig.session->memoryEntries().first();
+    rig.client.faults().silence(Op::Read, Role::StorageData, {}, 2);
+    start();
+    EXPECT_EQ(rig.session->readStorageMemory(entry), SessionResult::Timeout);
+    EXPECT_LT(elapsed(), rig.link->limits().storageReadWaitMs + 2500);
+    EXPECT_EQ(rig.store.countRows(0), 0);
+    EXPECT_TRUE(subscribedOrDown());
+}
+
+TEST_F(SessionFaults, MalformedAnswers)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = rig.session->memoryEntries().first();
+    const QByteArray bad[] = {"$rd?1 0 02ZZZZ!", "$rd?", "garbage", "$rd?1 0 04AB!"};
+    for (const QByteArray& b : bad) {
+        rig.client.faults().clear();
+        rig.client.faults().replaceAnswer(QStringLiteral("$rd?"), b, 2);
+        start();
+        const SessionResult r = rig.session->Read_Datei(entry);
+        EXPECT_TRUE(r == SessionResult::Timeout || r == SessionResult::Malformed) << b.constData();
+        EXPECT_LT(elapsed(), rig.link->limits().commandWaitMs + 2000) << b.constData();
+        EXPECT_EQ(rig.store.countRows(0), 0) << b.constData();
+    }
+    // A short block (fewer bytes than asked for) is not taken as the memory.
+    rig.client.faults().clear();
+    rig.client.faults().replaceAnswer(QStringLiteral("$rd?"), "$rd?1 0 01AB!", 1);
+    EXPECT_EQ(rig.session->Read_Datei(entry), SessionResult::Malformed);
+    EXPECT_EQ(rig.store.countRows(0), 0);
+}
+
+TEST_F(SessionFaults, FileSizeZero)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = rig.session->memoryEntries().first();
+    rig.client.faults().answers.fileSizeZero = true;
+    rig.client.resetCounters();
+    start();
+    EXPECT_EQ(rig.session->Read_Datei(entry), SessionResult::Empty);
+    EXPECT_LT(elapsed(), 2000);
+    EXPECT_EQ(CountStartingWith(rig.client.commandsWritten(), QStringLiteral("$rd?")), 0);
+    EXPECT_EQ(CountStartingWith(rig.client.commandsWritten(), QStringLiteral("$fc?")), 1);
+    EXPECT_TRUE(rig.link->state().MeasureSubscribed);
+}
+
+TEST_F(SessionFaults, NeverEndingListing)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    rig.client.faults().answers.endlessListing = true;
+    start();
+    rig.session->SpeicherInfoDatei();
+    EXPECT_LT(elapsed(), rig.link->limits().listingWaitMs + 1000);
+    EXPECT_FALSE(rig.link->state().ListingPending);
+    EXPECT_TRUE(rig.link->listingIncomplete());
+    ASSERT_FALSE(rig.session->memoryEntries().isEmpty());
+    EXPECT_EQ(rig.session->memoryEntries().first().trimmed(), rig.def(DeviceModel::ThicknessA).memories.first().name);
+    EXPECT_TRUE(rig.link->state().MeasureSubscribed);
+}
+
+TEST_F(SessionFaults, ListingInChunks)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    rig.client.faults().answers.listingChunkSize = 9;
+    EXPECT_EQ(rig.session->SpeicherInfoDatei(), SessionResult::Ok);
+    EXPECT_FALSE(rig.link->listingIncomplete());
+    QStringList names;
+    for (const QString& e : rig.session->memoryEntries())
+        names << e.trimmed();
+    QStringList expected;
+    for (const auto& m : rig.def(DeviceModel::ThicknessA).memories)
+        if (!m.name.startsWith(QStringLiteral("se")) &&
+            (m.name.startsWith('m') || m.name.startsWith('s') || m.name.startsWith('t')))
+            expected << m.name;
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(SessionFaults, SubscribeWithoutAnswer)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    rig.client.faults().silence(Op::Subscribe);
+    start();
+    EXPECT_EQ(rig.session->SubscribeLive(), SessionResult::Timeout);
+    EXPECT_LT(elapsed(), rig.link->limits().subscribeWaitMs + 1500);
+}
+
+TEST_F(SessionFaults, NoProcedureWithoutLink)
+{
+    EXPECT_EQ(rig.session->Initialisierung(), SessionResult::NotConnected);
+    EXPECT_EQ(rig.session->Read_Datei(QStringLiteral("m001")), SessionResult::LinkLost);
+    EXPECT_EQ(rig.session->ReadBattery(), SessionResult::NotConnected);
+}
