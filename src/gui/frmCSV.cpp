@@ -1,10 +1,9 @@
 #include "frmCSV.h"
 
 #include "app/Texts.h"
+#include "files/CsvExport.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
-#include <QLocale>
 #include <QVBoxLayout>
 
 namespace oxel {
@@ -61,25 +60,13 @@ frmCSV::frmCSV(const Texts& texts, QWidget* parent) : QDialog(parent), m_texts(t
     connect(cmdOk, &QPushButton::clicked, this, &frmCSV::cmdOk_Click);
 }
 
-int frmCSV::ParseCount(const QString& text)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    double v = QLocale().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !(v > 0.0) || !(v < 20.0))
-        return 0;
-    const int n = int(v); // integer part, as the count of a line
-    return n > 0 ? n : 0;
-}
-
 void frmCSV::cmdOk_Click()
 {
-    const int n = ParseCount(txtAnzahl->text());
+    const CsvCountCheck check = ValidateCsvCount(txtAnzahl->text(), m_texts);
+    const int n = check.ok ? check.count : 0;
     if (n == 0) {
         if (messageBox)
-            messageBox(this, m_texts.message(90) + QStringLiteral("\r\n"));
+            messageBox(this, check.message);
         txtAnzahl->setFocus();
         txtAnzahl->selectAll();
         return;

@@ -19,10 +19,6 @@ class frmCSV : public QDialog {
 public:
     explicit frmCSV(const Texts& texts, QWidget* parent = nullptr);
 
-    // Readings per line from the text: a number greater than 0 and less
-    // than 20; 0 when the text is not such a number.
-    static int ParseCount(const QString& text);
-
     MessageFn messageBox = DefaultMessage;
 
     QLabel* lblCSV;

@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
 #include "app/DateText.h"
+#include "files/ProjectWindow.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -69,13 +70,13 @@ frmProjekt::frmProjekt(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::W
 
 void frmProjekt::applyCaptions()
 {
-    const Texts& t = m_ctx.texts;
-    cmdSpeichern->setText(t.caption(43));
-    cmdLoeschen->setText(t.caption(44));
-    frmRahmen->setTitle(t.message(38));
-    lblDtp->setText(t.message(46));
-    Frame1->setTitle(t.message(21));
-    setWindowTitle(t.message(14));
+    const ProjectWindowCaptions c = ProjectCaptions(m_ctx.texts);
+    cmdSpeichern->setText(c.saveButton);
+    cmdLoeschen->setText(c.clearButton);
+    frmRahmen->setTitle(c.fieldsFrame);
+    lblDtp->setText(c.dateLabel);
+    Frame1->setTitle(c.frame1);
+    setWindowTitle(c.window);
 }
 
 void frmProjekt::showProject()
@@ -99,10 +100,9 @@ void frmProjekt::showProject()
 void frmProjekt::loadAndShow()
 {
     applyCaptions();
-    for (const char* code : {"PI", "PL"}) {
-        if (const auto err = m_ctx.settings.Voreinstellungen(QString::fromLatin1(code)); err && messageBox)
-            messageBox(this, *err);
-    }
+    for (const QString& err : LoadProjectForWindow(m_ctx.settings))
+        if (messageBox)
+            messageBox(this, err);
     showProject();
     show();
     raise();
@@ -116,7 +116,7 @@ void frmProjekt::cmdSpeichern_Click()
         p.Fields[i] = txtFelder[i]->text();
     p.Date = DTPDate->date();
     p.Time = DTPTime->time().toString(QStringLiteral("HH:mm"));
-    if (const auto err = m_ctx.settings.Voreinstellungen(QStringLiteral("PS"))) {
+    if (const auto err = SaveProject(m_ctx.settings)) {
         // Not written: keep the window open so nothing typed is lost.
         if (messageBox)
             messageBox(this, *err);
@@ -128,10 +128,13 @@ void frmProjekt::cmdSpeichern_Click()
 
 void frmProjekt::cmdLoeschen_Click()
 {
-    DTPDate->setDate(QDate::currentDate());
-    DTPTime->setTime(QTime(0, 0));
+    // Only the window is cleared; the stored data stay until saved.
+    ProjectData cleared = m_ctx.settings.project;
+    ClearProjectFields(cleared);
+    DTPDate->setDate(cleared.Date);
+    DTPTime->setTime(QTime::fromString(cleared.Time, QStringLiteral("HH:mm")));
     for (int i = 1; i <= 6; ++i)
-        txtFelder[i]->clear();
+        txtFelder[i]->setText(cleared.Fields[i]);
 }
 
 } // namespace oxel

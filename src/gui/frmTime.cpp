@@ -1,6 +1,7 @@
 #include "frmTime.h"
 
 #include "app/AppContext.h"
+#include "link/Session.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -10,6 +11,29 @@
 #include <QVBoxLayout>
 
 namespace oxel {
+
+ClockLink ClockLinkFor(Session& session)
+{
+    Session* s = &session;
+    ClockLink l;
+    l.readTime = [s]() -> std::optional<QString> {
+        QString text;
+        if (s->ReadTime(&text) != SessionResult::Ok)
+            return std::nullopt;
+        return text;
+    };
+    l.writeTime = [s]() -> std::optional<QString> {
+        QString sent;
+        if (s->WriteTime(&sent) != SessionResult::Ok)
+            return std::nullopt;
+        return sent;
+    };
+    l.liveSubscribed = [s] { return s->link().state().MeasureSubscribed; };
+    l.connected = [s] { return s->link().isConnected(); };
+    l.subscribeLive = [s] { return s->SubscribeLive() == SessionResult::Ok; };
+    l.unsubscribeLive = [s] { return s->UnsubscribeLive() == SessionResult::Ok; };
+    return l;
+}
 
 frmTime::frmTime(AppContext& ctx, ClockLink link, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_link(std::move(link))

@@ -14,6 +14,7 @@
 namespace oxel {
 
 class AppContext;
+class Session;
 
 struct ClockLink {
     // "$glt!": the instrument's date/time text; nullopt when no answer came
@@ -29,10 +30,17 @@ struct ClockLink {
     std::function<bool()> unsubscribeLive;
 };
 
+// The clock commands of a session, with its link flags.
+ClockLink ClockLinkFor(Session& session);
+
 class frmTime : public QDialog {
     Q_OBJECT
 public:
     frmTime(AppContext& ctx, ClockLink link, QWidget* parent = nullptr);
+    frmTime(AppContext& ctx, Session& session, QWidget* parent = nullptr)
+        : frmTime(ctx, ClockLinkFor(session), parent)
+    {
+    }
 
     QGroupBox* Frame1;
     QLineEdit* txtDateTime;

@@ -60,7 +60,8 @@ private slots:
         w.chkMittel->setChecked(true);
         w.cmdOk->click();
         if (expected == 0) {
-            QCOMPARE(messages, QStringList{QStringLiteral("Invalid input\r\n")});
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().trimmed(), QStringLiteral("Invalid input"));
             QCOMPARE(requested.count(), 0);
             QVERIFY(w.isVisible());
         } else {
