@@ -88,9 +88,25 @@ InstrumentDefinition builtinInstrument(DeviceModel model);
 // By model code ("ThicknessA", ...); nullopt for an unknown code.
 std::optional<InstrumentDefinition> builtinInstrument(const QString& modelCode);
 
-// JSON form (see data/sim/*.json). Fields that are missing take the built-in
-// value of the model; "memories" and "live", when present, replace the
-// built-in lists. Returns false with a reason for malformed input.
+// JSON form (examples: data/sim/<Model>.json), one object:
+//   "model"      model code, required ("ThicknessA", ...)
+//   "name", "address", "rssi"                     advertisement
+//   "probeKind", "serial", "firmware", "infoV", "infoB", "infoH", "mac", "unit"
+//                                                 "$oxel00" record fields T S R V B H M U
+//   "probeType", "probeSerial", "probeVersion"    "$gpi" record fields T S R
+//   "chipCode", "battery", "clockOffsetSeconds"   "$gfi", "$gcv", clock
+//   "scheme" "file"|"storage", "commandHost" "command"|"probe",
+//   "storageCharacteristics" bool, "firstFileNumber", "freeBytes"
+//   "memories"   [{"name": "m001", "hex": "0100..."}]  raw file image (a text or
+//                a list of texts; blanks and line breaks ignored), or
+//                [{"name": "1", "lines": ["   1        62.8 ym   FE  2024-07-15 12:30:10", ...]}]
+//   "live"       [{"number": 1, "value": 85.3, "decimals": 1, "unit": "ym", "type": "FE",
+//                  "time": "2024-07-15T12:30:10"}          (time optional: instrument clock)
+//                 {"pair": [reading, reading]}              dual reading in one notification
+//                 {"raw": "text sent as is\r\n"}]
+// Fields that are missing take the built-in value of the model; "memories"
+// and "live", when present, replace the built-in lists. Returns false with a
+// reason for malformed input.
 bool definitionFromJson(const QJsonObject& json, InstrumentDefinition* out, QString* error = nullptr);
 QJsonObject definitionToJson(const InstrumentDefinition& def);
 bool loadInstrumentDefinition(const QString& path, InstrumentDefinition* out, QString* error = nullptr);
