@@ -72,6 +72,10 @@ BLE::BLE(AppContext& ctx, Link& link, Prompts& prompts, QWidget* parent)
     connect(&m_link, &Link::deviceListed, this, [this](const QString& line) { lbdevices->addItem(line); });
     connect(&m_link, &Link::deviceListCleared, lbdevices, &QListWidget::clear);
     connect(&m_link, &Link::viewChanged, this, &BLE::showView);
+    connect(&m_link, &Link::linkReady, this, [this] {
+        if (isVisible())
+            accept();
+    });
     connect(&m_link, &Link::messageRequested, this,
             [this](int, const QString& text) { m_prompts.warning(isVisible() ? this : parentWidget(), text); });
 
@@ -84,7 +88,8 @@ void BLE::applyLanguage()
 {
     setWindowTitle(m_ctx.texts.message(93));
     Label1->setText(m_ctx.texts.message(79));
-    cmdConnectB->setText(m_ctx.texts.caption(m_link.isConnected() ? 52 : 50));
+    if (!m_link.isConnected())
+        cmdConnectB->setText(m_ctx.texts.caption(50));
 }
 
 void BLE::showView(const LinkView& view)
@@ -107,8 +112,8 @@ void BLE::showView(const LinkView& view)
         else
             unsetCursor();
     }
-    if (view.windowHidden && isVisible())
-        hide();
+    // The window hides itself when the link is up (linkReady); the view's
+    // flag stays set afterwards and must not hide it when it is opened again.
 }
 
 void BLE::showEvent(QShowEvent* event)

@@ -435,6 +435,10 @@ void frmTransfer::applyLanguage()
     const bool connected = isConnected();
 
     m_ble->applyLanguage();
+    if (m_ctx.identity.flag(2) == QLatin1String("L")) {
+        m_ble->cmdConnectB->setText(t.caption(50));
+        m_ble->Label1->setText(t.message(79));
+    }
     cmdConnect->setText(t.caption(connected ? 52 : 50));
     txtWait->setText(connected ? t.caption(53) : t.message(13));
 
@@ -533,7 +537,8 @@ void frmTransfer::exitProgram()
         return;
     m_exiting = true;
     if (isConnected()) {
-        // TODO(link): ask the link to disconnect and wait, bounded, until it drops.
+        m_link->BLEDisconnect(true);
+        // The disconnection report may never come: the wait is bounded.
         QElapsedTimer t;
         t.start();
         while (isConnected() && t.elapsed() < m_exitDisconnectMs)

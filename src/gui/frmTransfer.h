@@ -198,6 +198,10 @@ public:
     QListWidget* lstStat = nullptr;
     ChartView* MSChart1 = nullptr;
 
+Q_SIGNALS:
+    // The connect command has finished (identification, memory list, live on).
+    void sessionReady();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -162,6 +162,9 @@ void frmTransfer::afterConnected()
 {
     if (!m_link->isConnected())
         return;
+    // A scan left running would hold the radio and leave "Stop" on the scan button.
+    if (m_link->scanning())
+        m_link->cmdScan_Click();
     if (m_reconnecting && !m_awaitingConnection) {
         m_reconnecting = false;
         setExchangeRunning(true);
@@ -174,6 +177,7 @@ void frmTransfer::afterConnected()
             m_session->SubscribeLive();
         setExchangeRunning(false);
         Verbindungscheck();
+        Q_EMIT sessionReady();
         return;
     }
     m_awaitingConnection = false;
@@ -190,6 +194,7 @@ void frmTransfer::afterConnected()
     setExchangeRunning(false);
     setLimitsCaption();
     applyLanguage();
+    Q_EMIT sessionReady();
 }
 
 void frmTransfer::setReadControlsByProfile()

@@ -101,3 +101,97 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
     }
     return true;
 }
+
+// ---------------------------------------------------------------------------
+// The whole program on simulated instruments, driven through its windows.
+#include "BLE.h"
+#include "TempEnv.h"
+#include "frmTransfer.h"
+
+#include "app/AppContext.h"
+#include "app/AppInfo.h"
+#include "link/Link.h"
+#include "link/Session.h"
+#include "sim/SimBleClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QLineEdit>
+#include <memory>
+
+class TestApp {
+public:
+    TempEnv env;
+    PromptRecorder prompts;
+    std::unique_ptr<oxel::AppContext> ctx;
+    std::unique_ptr<oxel::sim::SimBleClient> sim;
+    std::unique_ptr<oxel::gui::frmTransfer> window;
+
+    explicit TestApp(const QList<oxel::sim::InstrumentDefinition>& instruments, const QByteArray& language = {})
+    {
+        if (!language.isNull()) {
+            QDir().mkpath(oxel::AppDataPath());
+            QFile f(oxel::AppDataPath() + QStringLiteral("/Language.ini"));
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(language);
+        }
+        ctx = std::make_unique<oxel::AppContext>();
+        sim = std::make_unique<oxel::sim::SimBleClient>();
+        for (const auto& def : instruments)
+            sim->addInstrument(def);
+        window = std::make_unique<oxel::gui::frmTransfer>(*ctx, *sim, prompts.prompts());
+        window->setExitTimeouts(2000, 0);
+        // The pause between choosing a device and connecting is for the radio, not for tests.
+        window->link().limits().selectPauseMs = 0;
+        window->link().limits().reconnectPauseMs = 50;
+        window->show();
+    }
+
+    static oxel::sim::InstrumentDefinition model(const char* code)
+    {
+        return *oxel::sim::builtinInstrument(QLatin1String(code));
+    }
+
+    template <typename T>
+    T* get(const char* name) const { return control<T>(window.get(), name); }
+    oxel::gui::BLE* ble() const { return window->connectionWindow(); }
+
+    void click(const char* name)
+    {
+        auto* b = get<QAbstractButton>(name);
+        QVERIFY2(b, name);
+        QVERIFY2(b->isVisible() && b->isEnabled(), name);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Connect through the windows: connect button, scan, choose the line, connect.
+    bool connectThroughWindows(int row = 0)
+    {
+        QSignalSpy ready(window.get(), &oxel::gui::frmTransfer::sessionReady);
+        QTest::mouseClick(get<QPushButton>("cmdConnect"), Qt::LeftButton);
+        if (!waitUntil([&] { return ble()->isVisible(); }, 2000)) {
+            qWarning("connection window not shown");
+            return false;
+        }
+        QTest::mouseClick(ble()->cmdScan, Qt::LeftButton);
+        if (!waitUntil([&] { return ble()->lbdevices->count() > row; }, 3000)) {
+            qWarning("no device listed; scan button reads %s", qPrintable(ble()->cmdScan->text()));
+            return false;
+        }
+        ble()->lbdevices->setCurrentRow(row);
+        QTest::mouseClick(ble()->cmdConnectB, Qt::LeftButton);
+        if (!waitUntil([&] { return ready.count() > 0; }, 20000)) {
+            qWarning("session not ready; log: %s", qPrintable(ble()->txtLog->text()));
+            return false;
+        }
+        return true;
+    }
+
+    QAbstractItemModel* table() const { return window->MSFlex->model(); }
+    int rows() const { return table()->rowCount(); }
+    QString cell(int row, int column) const { return table()->index(row, column).data().toString(); }
+};

@@ -1,0 +1,336 @@
+// Memories and readings through the windows on simulated instruments: the
+// memory list and readout in both schemes, live readings, table editing,
+// .mes save and open, CSV export.
+#include "WindowDriver.h"
+
+#include "frmCSV.h"
+
+#include "app/TextCodec.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest>
+
+using namespace oxel;
+using namespace oxel::gui;
+
+namespace {
+
+bool listHas(const QListWidget* list, const QString& start)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().trimmed().startsWith(start))
+            return true;
+    return false;
+}
+
+QString fileText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return DecodeTextFile(f.readAll());
+}
+
+// Connected to a ThicknessA gauge with memory m001 read.
+struct ReadFixture {
+    TestApp app{{TestApp::model("ThicknessA")}};
+    bool ready = false;
+    ReadFixture()
+    {
+        ready = app.connectThroughWindows();
+        if (!ready)
+            return;
+        auto* box = app.get<QComboBox>("cmbSpeicher");
+        box->setCurrentIndex(box->findText(QStringLiteral("m001"), Qt::MatchStartsWith));
+        QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+        ready = app.rows() > 0;
+    }
+};
+
+} // namespace
+
+class tst_readout : public QObject {
+    Q_OBJECT
+private slots:
+    void fileSchemeMemoryIsReadWithProgress();
+    void storageSchemeMemoryIsRead();
+    void emptyStorageMemorySaysSo();
+    void liveReadingsAreAppendedToTheOnlineTable();
+    void rowClickMarksAndDeletesARow();
+    void sortTogglesTheOrder();
+    void deleteTheTable();
+    void saveAndOpenAMeasurementFile();
+    void cancelledDialogsChangeNothing();
+    void csvExport();
+    void limitsColourTheRows();
+};
+
+void tst_readout::fileSchemeMemoryIsReadWithProgress()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    box->setCurrentIndex(box->findText(QStringLiteral("m001"), Qt::MatchStartsWith));
+    QVERIFY(box->currentIndex() >= 0);
+
+    QSignalSpy progress(&app.window->session(), &Session::progress);
+    bool waitShown = false;
+    bool blockedDuring = false;
+    connect(&app.window->session(), &Session::progress, [&] {
+        waitShown = waitShown || app.get<QWidget>("frmwait")->isVisible();
+        blockedDuring = blockedDuring || !app.get<QWidget>("cmdSave")->isEnabled();
+    });
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+
+    // 21 readings, one deleted by the instrument.
+    QCOMPARE(app.rows(), 20);
+    QVERIFY(progress.count() > 3);
+    QVERIFY(waitShown);
+    QVERIFY(blockedDuring);
+    QVERIFY(!app.get<QWidget>("frmwait")->isVisible());
+    const auto last = progress.last();
+    QCOMPARE(last.at(0).toInt(), last.at(1).toInt() - 1); // every block counted, one step to spare
+    QVERIFY(app.get<QProgressBar>("WaitBar")->maximum() > 1);
+
+    auto* fe = app.get<QRadioButton>("optFE");
+    QVERIFY(fe->isChecked());
+    QVERIFY2(fe->text().endsWith(QStringLiteral(" (20)")), qPrintable(fe->text()));
+    auto* stat = app.get<QListWidget>("lstStat");
+    QVERIFY(stat->isVisible());
+    QVERIFY(listHas(stat, QStringLiteral("Anzahl")));
+    QVERIFY(listHas(stat, QStringLiteral("Mittel")));
+    QVERIFY(listHas(stat, QStringLiteral("Std.Abw.")));
+    QCOMPARE(app.cell(0, 1).trimmed(), QStringLiteral("1"));
+    QVERIFY(app.cell(0, 3).contains(QStringLiteral("µm")));
+    for (const char* name : {"cmdSave", "cmdOpen", "cmdcsv", "cmdSort", "cmdChart", "optOnline"})
+        QVERIFY2(app.get<QWidget>(name)->isEnabled(), name);
+    QVERIFY(app.window->link().state().MeasureSubscribed);
+    QVERIFY(app.prompts.messages.isEmpty());
+}
+
+void tst_readout::storageSchemeMemoryIsRead()
+{
+    TestApp app({TestApp::model("ThicknessB")});
+    QVERIFY(app.connectThroughWindows());
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    QCOMPARE(box->count(), 3);
+    QCOMPARE(box->itemText(0), QStringLiteral("S1    (12)  "));
+    box->setCurrentIndex(0);
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QCOMPARE(app.rows(), 12);
+    QCOMPARE(app.get<QRadioButton>("optFE")->text(), QStringLiteral("Speicher 1 (12)"));
+    QVERIFY(listHas(app.get<QListWidget>("lstStat"), QStringLiteral("Anzahl")));
+    QVERIFY(app.window->link().state().MeasureSubscribed);
+    QVERIFY(app.prompts.messages.isEmpty());
+}
+
+void tst_readout::emptyStorageMemorySaysSo()
+{
+    TestApp app({TestApp::model("ThicknessB")});
+    QVERIFY(app.connectThroughWindows());
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    box->setCurrentIndex(box->findText(QStringLiteral("S3"), Qt::MatchStartsWith));
+    QVERIFY(box->currentIndex() >= 0);
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QCOMPARE(app.rows(), 0);
+    QCOMPARE(app.get<QLineEdit>("txtSpeicher")->text(), QStringLiteral("Speicher leer"));
+    QVERIFY(app.get<QWidget>("cmdSave")->isEnabled());
+}
+
+void tst_readout::liveReadingsAreAppendedToTheOnlineTable()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY(app.get<QRadioButton>("optOnline")->isChecked());
+    QCOMPARE(app.rows(), 0);
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.rows() == 1; }));
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.rows() == 2; }));
+    QCOMPARE(app.get<QRadioButton>("optOnline")->text(), QStringLiteral("Online (2)"));
+    const QString shown = app.get<QLineEdit>("txtSpeicher")->text();
+    QVERIFY2(shown.contains(QStringLiteral("µm")), qPrintable(shown));
+    QVERIFY(listHas(app.get<QListWidget>("lstStat"), QStringLiteral("Anzahl")));
+
+    // After a memory readout the next live reading brings the Online table back, whole.
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    box->setCurrentIndex(box->findText(QStringLiteral("m001"), Qt::MatchStartsWith));
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QCOMPARE(app.rows(), 20);
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.get<QRadioButton>("optOnline")->isChecked() && app.rows() == 3; }));
+    QCOMPARE(app.get<QRadioButton>("optOnline")->text(), QStringLiteral("Online (3)"));
+
+    // Switching back shows the memory rows unchanged.
+    app.click("optFE");
+    QCOMPARE(app.rows(), 20);
+}
+
+void tst_readout::rowClickMarksAndDeletesARow()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    auto* view = app.window->MSFlex;
+    // No mark: the refusal.
+    QTest::mouseClick(app.get<QPushButton>("cmdFlexZeileLoeschen"), Qt::LeftButton);
+    QVERIFY(app.prompts.saw(QStringLiteral("Kein Eintrag ausgewählt")));
+    QCOMPARE(app.rows(), 20);
+
+    const int number3 = app.cell(2, 1).trimmed().toInt();
+    const QRect r = view->visualRect(app.table()->index(2, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(app.table()->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(204, 204, 204));
+    app.prompts.answers = {QMessageBox::Yes};
+    QTest::mouseClick(app.get<QPushButton>("cmdFlexZeileLoeschen"), Qt::LeftButton);
+    QVERIFY(app.prompts.saw(QStringLiteral("Wollen Sie die markierte Zeile wirklich löschen?")));
+    QCOMPARE(app.rows(), 19);
+    for (int i = 0; i < app.rows(); ++i)
+        QVERIFY(app.cell(i, 1).trimmed().toInt() != number3);
+    QVERIFY2(app.get<QRadioButton>("optFE")->text().endsWith(QStringLiteral("(19)")),
+             qPrintable(app.get<QRadioButton>("optFE")->text()));
+}
+
+void tst_readout::sortTogglesTheOrder()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    const QString first = app.cell(0, 1);
+    app.click("cmdSort");
+    QVERIFY(app.cell(0, 1).trimmed().toInt() > app.cell(1, 1).trimmed().toInt());
+    app.click("cmdSort");
+    QCOMPARE(app.cell(0, 1), first);
+}
+
+void tst_readout::deleteTheTable()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    app.prompts.answers = {QMessageBox::No};
+    app.click("cmdFlexTabelleloeschen");
+    QCOMPARE(app.rows(), 20);
+    app.prompts.answers = {QMessageBox::Yes};
+    app.click("cmdFlexTabelleloeschen");
+    QVERIFY(app.prompts.saw(QStringLiteral("Wollen Sie die Tabelle wirklich löschen?")));
+    QCOMPARE(app.rows(), 0);
+    QVERIFY(!app.get<QWidget>("cmdChart")->isVisible());
+    QVERIFY(!app.get<QWidget>("lstStat")->isVisible());
+}
+
+void tst_readout::saveAndOpenAMeasurementFile()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    const QStringList numbers = [&] {
+        QStringList n;
+        for (int i = 0; i < app.rows(); ++i)
+            n << app.cell(i, 1) + app.cell(i, 2);
+        return n;
+    }();
+    app.prompts.savePaths = {QStringLiteral("Bruecke")};
+    app.click("cmdSave");
+    const QString path = MessDataPath() + QStringLiteral("/mes/100001/Bruecke.mes");
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    QCOMPARE(app.prompts.fileFilters.last(), QStringLiteral("Messdaten (*.mes)"));
+    QVERIFY(fileText(path).contains(QStringLiteral("\r\n")));
+
+    app.prompts.answers = {QMessageBox::Yes};
+    app.click("cmdFlexTabelleloeschen");
+    QCOMPARE(app.rows(), 0);
+
+    app.prompts.openPaths = {path};
+    app.click("cmdOpen");
+    QCOMPARE(app.rows(), 20);
+    for (int i = 0; i < app.rows(); ++i)
+        QCOMPARE(app.cell(i, 1) + app.cell(i, 2), numbers.at(i));
+    QCOMPARE(app.get<QRadioButton>("optFE")->text(), QStringLiteral("Bruecke.mes (20)"));
+    QVERIFY(listHas(app.get<QListWidget>("lstStat"), QStringLiteral("Anzahl")));
+    QVERIFY(app.prompts.messages.size() == 2); // the two questions only
+}
+
+void tst_readout::cancelledDialogsChangeNothing()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    const QStringList before = QDir(MessDataPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    app.click("cmdSave"); // no path queued: cancelled
+    app.click("cmdOpen");
+    QCOMPARE(app.rows(), 20);
+    QVERIFY(app.prompts.messages.isEmpty());
+    QDir mes(MessDataPath() + QStringLiteral("/mes/100001"));
+    QVERIFY(mes.entryList(QDir::Files).isEmpty());
+    Q_UNUSED(before);
+}
+
+void tst_readout::csvExport()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    app.click("cmdcsv");
+    frmCSV* options = nullptr;
+    QVERIFY(waitUntil([&] { return (options = app.window->findChild<frmCSV*>()) && options->isVisible(); }));
+
+    // An invalid count keeps the window open.
+    options->txtAnzahl->setText(QStringLiteral("20"));
+    QTest::mouseClick(options->cmdOk, Qt::LeftButton);
+    QVERIFY(app.prompts.saw(QStringLiteral("ungültige Eingabe")));
+    QVERIFY(options->isVisible());
+
+    options->txtAnzahl->setText(QStringLiteral("3"));
+    options->chkMin->setChecked(true);
+    options->chkMittel->setChecked(true);
+    app.prompts.savePaths = {QStringLiteral("Export")};
+    QTest::mouseClick(options->cmdOk, Qt::LeftButton);
+    const QString path = MessDataPath() + QStringLiteral("/100001/Export.csv");
+    QVERIFY(waitUntil([&] { return QFile::exists(path); }));
+    QCOMPARE(app.prompts.fileFilters.last(), QStringLiteral("CSVDatei(*.csv)"));
+    const QStringList lines = fileText(path).split(QStringLiteral("\r\n"));
+    QVERIFY(lines.size() > 3);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("Speicher ")), qPrintable(lines.at(0)));
+    QCOMPARE(lines.at(1), QStringLiteral("Datum/Uhrzeit;Messwert1;Messwert2;Messwert3;Mininum;Mittelwert;"));
+    // 20 readings in lines of three: seven data lines.
+    int data = 0;
+    for (int i = 2; i < lines.size(); ++i)
+        if (!lines.at(i).isEmpty())
+            ++data;
+    QCOMPARE(data, 7);
+}
+
+void tst_readout::limitsColourTheRows()
+{
+    // Limits stored for the instrument before connecting: 78..95.
+    TestApp app({TestApp::model("ThicknessA")});
+    QDir().mkpath(AppDataPath());
+    QVERIFY(WriteTextFileAtomic(AppDataPath() + QStringLiteral("/Limit_100001.ini"), QStringLiteral("78;95;0;0;\r\n")));
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY(app.get<QPushButton>("cmdWerte")->text().contains(QStringLiteral(">")));
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    box->setCurrentIndex(box->findText(QStringLiteral("m001"), Qt::MatchStartsWith));
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QVERIFY(app.rows() > 0);
+    int green = 0, red = 0;
+    for (int i = 0; i < app.rows(); ++i) {
+        const QColor c = app.table()->index(i, 2).data(Qt::BackgroundRole).value<QColor>();
+        if (c == QColor(158, 232, 155))
+            ++green;
+        else if (c == QColor(239, 162, 162))
+            ++red;
+    }
+    QVERIFY(green > 0);
+    QCOMPARE(green + red, app.rows());
+}
+
+QTEST_MAIN(tst_readout)
+#include "tst_readout.moc"
