@@ -83,7 +83,6 @@ TEST(PdfReport, LinesSplitLikeTheReport)
     EXPECT_EQ(ReportLines(QStringLiteral("a\r\n\r\nb\r\n")), QStringList({"a", "", "b"}));
     EXPECT_EQ(ReportLines(QStringLiteral("a\nb")), QStringList({"a", "b"}));
     EXPECT_TRUE(ReportLines(QString()).isEmpty());
-    EXPECT_EQ(ClipboardText(QStringLiteral("Online\r\n"), QStringLiteral("x\r\n")), QStringLiteral("Online\r\nx\r\n"));
 }
 
 TEST(PdfReport, TextLayerHoldsEveryLineAndPagesFollow)

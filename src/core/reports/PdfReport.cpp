@@ -99,9 +99,4 @@ bool PrintReportText(QPagedPaintDevice& printer, const QString& reportText, QStr
     return PaintReport(printer, reportText, ReportFont(PrintReportFamily()), error);
 }
 
-QString ClipboardText(const QString& sourceLine, const QString& reportText)
-{
-    return sourceLine + reportText;
-}
-
 } // namespace oxel

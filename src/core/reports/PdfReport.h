@@ -1,5 +1,6 @@
 #pragma once
-// Text outputs of the report: a PDF file, the printer, the clipboard text.
+// Text outputs of the report: a PDF file and the printer (the clipboard text
+// is ClipboardText of reports/ReportText.h).
 // The report is drawn line by line from the top-left of the printable area in
 // a monospaced font, continuing on a new page when a page is full. Drawing
 // needs a QGuiApplication (fonts); nothing here touches a widget.
@@ -32,8 +33,5 @@ QString WriteReportPdf(const QString& path, const QString& reportText);
 // Prints the report on a printer the user chose (the window passes its
 // QPrinter after QPrintDialog) in "Lucida Console" 10 or the fallback.
 bool PrintReportText(QPagedPaintDevice& printer, const QString& reportText, QString* error = nullptr);
-
-// Clipboard text: the source line followed by the report text in mode "A".
-QString ClipboardText(const QString& sourceLine, const QString& reportText);
 
 } // namespace oxel
