@@ -6,6 +6,7 @@
 #include "model/Hex.h"
 #include "model/Units.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -88,27 +89,6 @@ QString ExpectedFluxType(const QString& unit)
     return {};
 }
 
-// Short-date texts of consecutive rows mostly share one date; one text per
-// distinct date keeps a 5000-row memory quick.
-class DateTextCache {
-public:
-    QString date(const QDate& d)
-    {
-        if (!d.isValid())
-            return QStringLiteral(" ");
-        if (d != m_date) {
-            m_date = d;
-            m_text = ShortDateText(d);
-        }
-        return m_text;
-    }
-    static QString time(const QTime& t) { return t.isValid() ? LongTimeText(t) : QStringLiteral(" "); }
-
-private:
-    QDate m_date;
-    QString m_text;
-};
-
 // Converts the values of one value or trace memory. The source unit is taken
 // once for the whole memory: for a flux meter it is FluxUnit, which every
 // conversion clears, so asking again per item would convert the first value
@@ -161,18 +141,120 @@ void NoteProblem(DumpResult& res, const QString& text)
     res.problem += text;
 }
 
-const QLocale& InstrumentNumbers()
+// ASCII copy of a short instrument number for std::from_chars; a leading "+"
+// is dropped (from_chars takes none). Empty when the text cannot be a number.
+template <size_t N>
+std::string_view AsciiNumber(QStringView text, char (&buf)[N])
 {
-    // Numbers in instrument texts always use "." and no group separators.
-    static const QLocale c = [] {
-        QLocale l = QLocale::c();
-        l.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
-        return l;
-    }();
-    return c;
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() >= qsizetype(N))
+        return {};
+    if (text.front() == QLatin1Char('+')) {
+        text = text.mid(1);
+        if (text.isEmpty() || text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))
+            return {};
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u > 0x7F)
+            return {};
+        buf[i] = static_cast<char>(u);
+    }
+    return std::string_view(buf, static_cast<size_t>(text.size()));
 }
 
 } // namespace
+
+// Per-context memo for the per-reading paths.
+struct DecodeCache {
+    // A Qt::LocalTime QDateTime asks the C library for the zone on every
+    // construction (a file look-up each time), which would dominate the
+    // decoding of a memory. The UTC offset is the same for every time within
+    // one hour of one day, so it is looked up once per hour and the reading
+    // made with that offset: the same instant, date and time as local time.
+    QDate offsetDate;
+    int offsetHour = -1;
+    int offsetSeconds = 0;
+
+    QDateTime local(const QDate& date, const QTime& time)
+    {
+        if (!date.isValid() || !time.isValid())
+            return {};
+        if (date != offsetDate || time.hour() != offsetHour) {
+            // The hour a clock change happens in is left to Qt every time.
+            const QDateTime probe(date, QTime(time.hour(), 0));
+            const QDateTime next = probe.addSecs(3599);
+            if (!probe.isValid() || !next.isValid() || next.offsetFromUtc() != probe.offsetFromUtc()
+                || probe.time() != QTime(time.hour(), 0)) {
+                offsetHour = -1;
+                return LocalDateTime(date, time);
+            }
+            offsetDate = date;
+            offsetHour = time.hour();
+            offsetSeconds = probe.offsetFromUtc();
+        }
+        return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds);
+    }
+    QDateTime local(const QDateTime& dt) { return dt.isValid() ? local(dt.date(), dt.time()) : QDateTime(); }
+
+    // Consecutive readings mostly share one date: one text per date and locale.
+    QDate textDate;
+    QLocale textLocale;
+    QString dateText;
+
+    QString shortDate(const QDate& date)
+    {
+        if (!date.isValid())
+            return QStringLiteral(" ");
+        const QLocale locale;
+        if (date != textDate || locale != textLocale) {
+            textDate = date;
+            textLocale = locale;
+            dateText = ShortDateText(date, locale);
+        }
+        return dateText;
+    }
+    static QString longTime(const QTime& time) { return time.isValid() ? LongTimeText(time) : QStringLiteral(" "); }
+};
+
+namespace {
+
+DecodeCache& CacheOf(DecodeContext& ctx)
+{
+    if (!ctx.cache)
+        ctx.cache = std::make_shared<DecodeCache>();
+    return *ctx.cache;
+}
+
+} // namespace
+
+bool ParseInstrumentNumber(QStringView text, double* value)
+{
+    char buf[64];
+    const std::string_view a = AsciiNumber(text, buf);
+    if (a.empty())
+        return false;
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != a.data() + a.size() || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool ParseInstrumentInteger(QStringView text, qint32* value)
+{
+    char buf[16];
+    const std::string_view a = AsciiNumber(text, buf);
+    if (a.empty())
+        return false;
+    qint32 v = 0;
+    const auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), v, 10);
+    if (ec != std::errc() || end != a.data() + a.size())
+        return false;
+    *value = v;
+    return true;
+}
 
 MemoryKind MemoryKindFromName(const QString& memoryName)
 {
@@ -309,6 +391,7 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
 
     if (res.kind == MemoryKind::Value) {
         MemoryConverter convert(ctx);
+        const QDateTime headerDate = CacheOf(ctx).local(res.header.date);
         const QString dateText = res.header.date.isValid() ? DateTimeText(res.header.date) : QStringLiteral(" ");
         for (qsizetype i = 0; i < itemCount; ++i) {
             quint8 b[4];
@@ -324,8 +407,8 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
             row.Number = store.RowCounter;
             row.Unit = currentUnit;
             const double v = convert(Finite(SingleFromBits(LE32(b)), res));
-            row.Value = FormatValue(v, currentUnit, id).RoundedValue;
-            row.Timestamp = res.header.date;
+            row.Value = RoundedDisplayValue(v, currentUnit, id);
+            row.Timestamp = headerDate;
             row.DateText = dateText;
             store.LastValue = row.Value;
             store.LastUnit = row.Unit;
@@ -339,10 +422,10 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
     // Series memory.
     const auto& table = FlagTypeTable();
     const bool flux = id.model == DeviceModel::FluxmeterA;
-    const bool typeCodes = id.flag(4) != QLatin1String("0");
+    const bool typeCodes = id.flagChar(4) != QLatin1Char('0');
     const QString expected = flux ? ExpectedFluxType(currentUnit) : QString();
     int previousType = -1; // table index of the type a "1011" record keeps
-    DateTextCache dates;
+    DecodeCache& cache = CacheOf(ctx);
     for (qsizetype i = 0; i < itemCount; ++i) {
         MemoryRecord rec;
         if (!DecodeMemoryRecord(rest.mid(i * itemDigits, itemDigits), &rec)) {
@@ -383,14 +466,23 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
         }
         if (!id.unitsConvertedByDevice)
             v = UnitConvert(v, currentUnit, id, false, ctx.log);
-        v = FormatValue(v, row.Unit, id).RoundedValue;
+        v = RoundedDisplayValue(v, row.Unit, id);
         if (!row.MismatchMark.isEmpty())
             v = 0.0;
         row.Value = v;
         row.TypeCode = typeCodes ? type.typeCode : QString();
-        row.Timestamp = RecordDateToDate(rec.date);
-        row.TimeText = DateTextCache::time(row.Timestamp.time());
-        row.DateText = dates.date(row.Timestamp.date());
+        // As RecordDateToDate, through the offset memo.
+        const auto& d = rec.date;
+        const QDate date(2000 + d[5], d[4], d[3]);
+        const QTime time(d[2], d[1], d[0]);
+        row.Timestamp = cache.local(date, time);
+        if (date.isValid() && time.isValid()) {
+            row.TimeText = DecodeCache::longTime(time);
+            row.DateText = cache.shortDate(date);
+        } else {
+            row.TimeText = QStringLiteral(" ");
+            row.DateText = QStringLiteral(" ");
+        }
         ++store.RowCounter;
         ++res.rowsAdded;
     }
@@ -403,20 +495,21 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
     MeasurementStore& store = ctx.store;
     DeviceIdentity& id = ctx.id;
     QString answer = liveAnswer;
-    answer.replace(QLatin1String("\r\n"), QLatin1String("  "));
-    const QDateTime pcNow = ctx.now ? ctx.now() : QDateTime::currentDateTime();
+    if (answer.contains(QLatin1Char('\r')))
+        answer.replace(QLatin1String("\r\n"), QLatin1String("  "));
 
     const bool tokenLayout = id.unitsConvertedByDevice;
-    QStringList tokens;
+    QString tokenText;
+    QList<QStringView> tokens;
     if (tokenLayout) {
-        QString t = answer.trimmed();
-        t.remove(QLatin1Char('!'));
-        tokens = t.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+        tokenText = answer.trimmed();
+        tokenText.remove(QLatin1Char('!'));
+        tokens = QStringView(tokenText).split(QLatin1Char(' '), Qt::KeepEmptyParts);
     }
-    auto field = [&](int token, qsizetype first, qsizetype count) -> QString {
+    auto field = [&](int token, qsizetype first, qsizetype count) -> QStringView {
         if (tokenLayout)
-            return token < tokens.size() ? tokens.at(token) : QString();
-        return Columns(answer, first, count).toString();
+            return token < tokens.size() ? tokens.at(token) : QStringView();
+        return Columns(answer, first, count);
     };
 
     const bool online = store.TableIndex == MeasurementStore::OnlineTable;
@@ -424,29 +517,22 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
         store.RowCounter = store.OnlineCounter;
     res.row = store.RowCounter;
 
-    const QLocale& numbers = InstrumentNumbers();
     MeasurementRow row;
     if (online) {
         row.Number = store.OnlineCounter;
-    } else {
-        bool ok = false;
-        const qint32 n = numbers.toInt(field(0, 1, 4).trimmed(), &ok);
-        if (!ok) {
-            res.problem = QStringLiteral("no reading number");
-            return res;
-        }
-        row.Number = n;
+    } else if (!ParseInstrumentInteger(field(0, 1, 4), &row.Number)) {
+        res.problem = QStringLiteral("no reading number");
+        return res;
     }
 
-    bool ok = false;
-    double value = numbers.toDouble(field(1, 7, 10).trimmed(), &ok);
-    if (!ok || !std::isfinite(value)) {
+    double value = 0.0;
+    if (!ParseInstrumentNumber(field(1, 7, 10), &value)) {
         res.problem = QStringLiteral("no value");
         return res;
     }
 
-    const QString unitField = field(2, 18, 4).trimmed();
-    const bool fileScheme = id.flag(1) == QLatin1String("5");
+    const QString unitField = field(2, 18, 4).trimmed().toString();
+    const bool fileScheme = id.flagChar(1) == QLatin1Char('5');
     const bool onlineUnits = online; // FieldmeterC's base unit follows the table in use
     if (!fileScheme) {
         row.Unit = NormaliseUnit(unitField, id);
@@ -460,10 +546,10 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
         // Without a known unit setting the reading keeps the unit it names.
         row.Unit = id.currentUnit.isEmpty() ? NormaliseUnit(unitField, id) : id.currentUnit;
     }
-    row.Value = FormatValue(value, row.Unit, id).RoundedValue;
+    row.Value = RoundedDisplayValue(value, row.Unit, id);
 
-    if (id.flag(4) == QLatin1String("2")) {
-        row.TypeCode = field(3, 23, 3).trimmed();
+    if (id.flagChar(4) == QLatin1Char('2')) {
+        row.TypeCode = field(3, 23, 3).trimmed().toString();
         row.TypeCode.replace(QLatin1String("NFE"), QLatin1String("NF"));
     }
     if (id.model == DeviceModel::PermeabilityA) {
@@ -471,21 +557,25 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
         row.TypeCode = QStringLiteral("PM");
     }
 
-    if (id.flag(6).startsWith(QLatin1Char('-'))) {
-        const QDateTime at = ParseIsoDateTime(field(4, 27, 19).trimmed());
-        if (!at.isValid()) {
+    DecodeCache& cache = CacheOf(ctx);
+    if (id.flagChar(6) == QLatin1Char('-')) {
+        // ParseIsoDateTime, with the local-time memo for the result.
+        QDate date;
+        QTime time;
+        if (!ParseIsoDateTimeParts(field(4, 27, 19).trimmed(), &date, &time)) {
             res.problem = QStringLiteral("no date");
             return res;
         }
-        row.Timestamp = at;
-        row.TimeText = LongTimeText(at.time());
-        row.DateText = ShortDateText(at.date());
+        row.Timestamp = cache.local(date, time);
+        row.TimeText = LongTimeText(time);
+        row.DateText = cache.shortDate(date);
     } else {
         // Each reading gets the PC clock of its own arrival; a row that is
         // overwritten does not keep the time of the reading before.
+        const QDateTime pcNow = ctx.now ? ctx.now() : QDateTime::currentDateTime();
         row.Timestamp = pcNow;
         row.TimeText = LongTimeText(pcNow.time());
-        row.DateText = ShortDateText(pcNow.date());
+        row.DateText = cache.shortDate(pcNow.date());
     }
 
     res.parsed = true;
@@ -502,7 +592,7 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
     res.counted = !(row.Value == 0.0 && row.Number == 0);
     if (res.counted) {
         ++store.RowCounter;
-        if (online && id.flag(3) == QLatin1String("E"))
+        if (online && id.flagChar(3) == QLatin1Char('E'))
             ++store.OnlineCounter;
     }
     return res;

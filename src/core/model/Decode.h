@@ -9,10 +9,12 @@
 #include <QStringView>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace oxel {
 
 class EventLog;
+struct DecodeCache;
 
 struct DecodeContext {
     DeviceIdentity& id;
@@ -20,7 +22,16 @@ struct DecodeContext {
     const EventLog* log = nullptr;
     // PC clock; tests inject a fixed time.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // Memo of local-time offsets and date texts, made on first use; keep the
+    // context between live answers so that it pays off.
+    std::shared_ptr<DecodeCache> cache;
 };
+
+// Numbers in instrument texts: ASCII digits, "." as the decimal point, no
+// group separators, blanks around allowed. False for anything else,
+// including NaN, infinities and values out of range.
+bool ParseInstrumentNumber(QStringView text, double* value);
+bool ParseInstrumentInteger(QStringView text, qint32* value);
 
 enum class MemoryKind { Value, Trace, Series };
 

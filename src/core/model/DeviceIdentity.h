@@ -47,6 +47,8 @@ struct DeviceIdentity {
 
     // Flag i (1-based) of the profile, or an empty text when the profile is shorter.
     QString flag(int i) const { return (i >= 1 && i <= profile.size()) ? profile.mid(i - 1, 1) : QString(); }
+    // The same as one character (QChar() when absent), for the per-reading paths.
+    QChar flagChar(int i) const { return (i >= 1 && i <= profile.size()) ? profile.at(i - 1) : QChar(); }
 
     // Identity fields from the information records.
     QString deviceName;            // advertised name

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <cfloat>
 #include <cmath>
-#include <initializer_list>
 
 namespace oxel {
 
@@ -32,21 +31,28 @@ struct Rounding {
     double a() const { return std::fabs(v); }
 };
 
-bool HasPrefix(const QString& unit, const char16_t* prefix)
+bool HasPrefix(QStringView unit, QStringView prefix)
 {
-    return unit.startsWith(QStringView(prefix));
+    return unit.startsWith(prefix);
 }
 
-bool HasAnyPrefix(const QString& unit, std::initializer_list<const char16_t*> prefixes)
+template <size_t N>
+bool HasAnyPrefix(QStringView unit, const QStringView (&prefixes)[N])
 {
-    for (const char16_t* p : prefixes)
-        if (HasPrefix(unit, p))
+    for (const QStringView p : prefixes)
+        if (unit.startsWith(p))
             return true;
     return false;
 }
 
+constexpr QStringView kFluxPrefixes[] = {u"\u00B5Vs", u"\u00B5Vs/n", u"\u00B5Vs\u00B7cm", u"mVs", u"A/cm", u"\u00B5Wb",
+                                         u"mWb", u"\u00B5Wb/n", u"\u00B5Wb\u00B7cm", u"mT", u"A\u00B7m"};
+constexpr QStringView kFieldPrefixes[] = {u"A/cm", u"Oe", u"G"};
+constexpr QStringView kMicroMetre[] = {u"\u00B5m", u"ym"};
+constexpr QStringView kFerrite[] = {u"FN", u"Fe%"};
+
 // Digits only ("0", "2", "12"): the caller asks for a number of decimals.
-bool IsDecimalsArgument(const QString& unit, int* decimals)
+bool IsDecimalsArgument(QStringView unit, int* decimals)
 {
     if (unit.isEmpty() || unit.size() > 3)
         return false;
@@ -68,10 +74,9 @@ QString LocaliseSeparator(QString text)
     return text;
 }
 
-void FluxmeterRule(Rounding& r, const QString& unit)
+void FluxmeterRule(Rounding& r, QStringView unit)
 {
-    if (!HasAnyPrefix(unit, {u"\u00B5Vs", u"\u00B5Vs/n", u"\u00B5Vs\u00B7cm", u"mVs", u"A/cm", u"\u00B5Wb", u"mWb",
-                             u"\u00B5Wb/n", u"\u00B5Wb\u00B7cm", u"mT", u"A\u00B7m"}))
+    if (!HasAnyPrefix(unit, kFluxPrefixes))
         return;
     if (HasPrefix(unit, u"mT")) {
         if (r.a() < 100)
@@ -90,7 +95,7 @@ void FluxmeterRule(Rounding& r, const QString& unit)
         r.apply(1);
 }
 
-void FieldmeterCRule(Rounding& r, const QString& unit)
+void FieldmeterCRule(Rounding& r, QStringView unit)
 {
     if (HasPrefix(unit, u"\u00B5T")) {
         if (r.a() < 1000)
@@ -102,16 +107,16 @@ void FieldmeterCRule(Rounding& r, const QString& unit)
             r.apply(1);
     } else if (HasPrefix(unit, u"mT")) {
         r.apply(3);
-    } else if (unit == QLatin1String("G") || HasPrefix(unit, u"A/m")) {
+    } else if (unit == u"G" || HasPrefix(unit, u"A/m")) {
         r.apply(2);
     }
 }
 
 // Checks A to H, in turn; each one that matches rounds the running value.
-void GeneralRule(Rounding& r, const QString& unit, const DeviceIdentity& id)
+void GeneralRule(Rounding& r, QStringView unit, const DeviceIdentity& id)
 {
-    const bool level4 = id.flag(1) == QLatin1String("4");
-    const bool probe202 = id.probeTypeCode.trimmed() == QLatin1String("202");
+    const bool level4 = id.flagChar(1) == QLatin1Char('4');
+    const bool probe202 = QStringView(id.probeTypeCode).trimmed() == u"202";
 
     if (HasPrefix(unit, u"mT")) { // A
         if (level4) {
@@ -137,7 +142,7 @@ void GeneralRule(Rounding& r, const QString& unit, const DeviceIdentity& id)
                 r.apply(1);
         }
     }
-    if (HasAnyPrefix(unit, {u"A/cm", u"Oe", u"G"})) { // B
+    if (HasAnyPrefix(unit, kFieldPrefixes)) { // B
         if (level4) {
             r.apply(r.a() < 100 ? 1 : 0);
         } else if (!probe202) {
@@ -151,7 +156,7 @@ void GeneralRule(Rounding& r, const QString& unit, const DeviceIdentity& id)
                 r.apply(0);
         }
     }
-    if (id.probeTypeCode.trimmed() == QLatin1String("112") && id.model == DeviceModel::ThicknessA) // C
+    if (QStringView(id.probeTypeCode).trimmed() == u"112" && id.model == DeviceModel::ThicknessA) // C
         r.apply(HasPrefix(unit, u"mm") ? 2 : 3);
     if (HasPrefix(unit, u"kA/m")) { // D
         if (level4) {
@@ -167,7 +172,7 @@ void GeneralRule(Rounding& r, const QString& unit, const DeviceIdentity& id)
                 r.apply(1);
         }
     }
-    if (HasAnyPrefix(unit, {u"\u00B5m", u"ym"})) // E: signed on purpose
+    if (HasAnyPrefix(unit, kMicroMetre)) // E: signed on purpose
         r.apply(r.v >= 100 ? 0 : 1);
     if (HasPrefix(unit, u"mi")) { // F
         if (level4)
@@ -177,7 +182,7 @@ void GeneralRule(Rounding& r, const QString& unit, const DeviceIdentity& id)
     }
     if (HasPrefix(unit, u"\u00B5r")) // G
         r.apply(r.a() >= 10 ? 2 : 3);
-    if (HasAnyPrefix(unit, {u"FN", u"Fe%"})) // H
+    if (HasAnyPrefix(unit, kFerrite)) // H
         r.apply(r.a() >= 10 ? 1 : 2);
 }
 
@@ -265,36 +270,40 @@ int GetDecimalsInt(double value)
     return static_cast<int>(digits);
 }
 
-FormatResult FormatValue(double value, const QString& unitArgument, const DeviceIdentity& id)
+double RoundedDisplayValue(double value, QStringView unitArgument, const DeviceIdentity& id, int* decimals)
 {
-    const QString unit = unitArgument.trimmed();
+    const QStringView unit = unitArgument.trimmed();
     Rounding r{value};
     int numeric = 0;
     if (IsDecimalsArgument(unit, &numeric)) {
         r.apply(numeric);
-    } else if (unit == QLatin1String("Stat")) {
-        const bool three = id.flag(7) == QLatin1String("3")
-            || (id.probeTypeCode.trimmed() == QLatin1String("112") && id.model == DeviceModel::ThicknessA);
+    } else if (unit == u"Stat") {
+        const bool three = id.flagChar(7) == QLatin1Char('3')
+            || (QStringView(id.probeTypeCode).trimmed() == u"112" && id.model == DeviceModel::ThicknessA);
         r.apply(three ? 3 : 2);
     } else if (id.model == DeviceModel::FluxmeterA) {
         FluxmeterRule(r, unit);
     } else if (id.model == DeviceModel::FieldmeterC) {
         FieldmeterCRule(r, unit);
-    } else if (id.model == DeviceModel::ThickLayerA && (unit.isEmpty() || unit == QLatin1String("mm"))) {
+    } else if (id.model == DeviceModel::ThickLayerA && (unit.isEmpty() || unit == u"mm")) {
         r.apply(1);
     } else {
         GeneralRule(r, unit, id);
     }
+    if (decimals)
+        *decimals = r.decimals;
+    return r.decimals >= 0 ? r.v : value;
+}
 
+FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity& id)
+{
     FormatResult out;
-    out.decimals = r.decimals;
-    if (r.decimals >= 0) {
-        out.RoundedValue = r.v;
-        out.FormattedValue = Ausrichten(kWidth, FormatFixed(r.v, r.decimals));
+    out.RoundedValue = RoundedDisplayValue(value, unit, id, &out.decimals);
+    if (out.decimals >= 0) {
+        out.FormattedValue = Ausrichten(kWidth, FormatFixed(out.RoundedValue, out.decimals));
     } else {
         // No rule for this unit: the unrounded value, never the text of an
         // earlier call (which would show one reading with another's digits).
-        out.RoundedValue = value;
         QString text = std::isfinite(value) ? QString::number(value, 'g', QLocale::FloatingPointShortest)
                                             : QString::number(value);
         out.FormattedValue = Ausrichten(kWidth, LocaliseSeparator(text));

@@ -3,6 +3,7 @@
 #include "model/DeviceIdentity.h"
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 namespace oxel {
 
@@ -19,6 +20,11 @@ struct FormatResult {
 // format with that many decimals, at most 15), or "Stat". Pure: the result
 // depends on the arguments only.
 FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity& id);
+
+// The rounding of FormatValue without the text (the decoders need only the
+// value). decimals receives the decimals chosen, -1 when no rule applied (then
+// the value comes back unchanged).
+double RoundedDisplayValue(double value, QStringView unit, const DeviceIdentity& id, int* decimals = nullptr);
 
 // Right-align: pad on the left with `pad` up to width; cut to width only when truncate.
 QString Ausrichten(int width, const QString& text, QChar pad = QLatin1Char(' '), bool truncate = false);

@@ -10,11 +10,7 @@ namespace {
 
 QDateTime MakeDateTime(int year, int month, int day, int hour, int minute, int second)
 {
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time);
+    return LocalDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 // Two hex digits at pos as a byte, or -1.
@@ -42,6 +38,20 @@ int DecimalField(QStringView text)
 }
 
 } // namespace
+
+QDateTime LocalDateTime(const QDate& date, const QTime& time)
+{
+    if (!date.isValid() || !time.isValid())
+        return {};
+    QDateTime dt(date, time);
+    if (dt.isValid())
+        return dt;
+    // In the gap: the offset of the day's start, else of the day before.
+    for (const QDateTime& before : {QDateTime(date, QTime(0, 0)), QDateTime(date.addDays(-1), QTime(12, 0))})
+        if (before.isValid())
+            return QDateTime(date, time, Qt::OffsetFromUTC, before.offsetFromUtc());
+    return QDateTime(date, time, Qt::UTC);
+}
 
 quint64 HexLEToUnsigned(QStringView hex, bool* ok)
 {
@@ -138,10 +148,10 @@ QDateTime RecordDateToDate(const std::array<quint8, 6>& b)
     return MakeDateTime(2000 + b[5], b[4], b[3], b[2], b[1], b[0]);
 }
 
-QDateTime ParseIsoDateTime(QStringView text)
+bool ParseIsoDateTimeParts(QStringView text, QDate* date, QTime* time)
 {
     if (text.size() < 19)
-        return {};
+        return false;
     const int year = DecimalField(text.mid(0, 4));
     const int month = DecimalField(text.mid(5, 2));
     const int day = DecimalField(text.mid(8, 2));
@@ -149,8 +159,23 @@ QDateTime ParseIsoDateTime(QStringView text)
     const int minute = DecimalField(text.mid(14, 2));
     const int second = DecimalField(text.mid(17, 2));
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return false;
+    const QDate d(year, month, day);
+    const QTime t(hour, minute, second);
+    if (!d.isValid() || !t.isValid())
+        return false;
+    *date = d;
+    *time = t;
+    return true;
+}
+
+QDateTime ParseIsoDateTime(QStringView text)
+{
+    QDate date;
+    QTime time;
+    if (!ParseIsoDateTimeParts(text, &date, &time))
         return {};
-    return MakeDateTime(year, month, day, hour, minute, second);
+    return LocalDateTime(date, time);
 }
 
 QString ToDeviceDateTime(const QString& text)

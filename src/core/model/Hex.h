@@ -23,6 +23,13 @@ inline int HexDigitValue(QChar c)
     return -1;
 }
 
+// A wall-clock date and time of the PC's zone as a QDateTime. A time that the
+// zone skips (the hour lost when clocks go forward) is still a reading the
+// instrument's clock showed: it keeps that date and time, with the UTC offset
+// in force before the change, instead of becoming an invalid QDateTime.
+// Invalid only for an invalid date or time.
+QDateTime LocalDateTime(const QDate& date, const QTime& time);
+
 // Little-endian hex digits (two per byte, at most 8 bytes) read as an unsigned
 // number after reversing the byte order. ok = false for an odd length, a
 // non-hex digit, more than 16 digits or an empty text (result 0).
@@ -46,6 +53,8 @@ QDateTime RecordDateToDate(const std::array<quint8, 6>& bytes);
 // "YYYY?MM?DD?hh?mm?ss" (any separators). Invalid QDateTime unless the first
 // 19 characters hold a real date and time in that form.
 QDateTime ParseIsoDateTime(QStringView text);
+// The same check, giving the parts (no time zone work): false when no date.
+bool ParseIsoDateTimeParts(QStringView text, QDate* date, QTime* time);
 // "dd.mm.yyyy hh:mm:ss" -> "yyyy-mm-dd/hh:mm:ss" (the clock command's form).
 // Empty when the input is shorter than 19 characters.
 QString ToDeviceDateTime(const QString& text);

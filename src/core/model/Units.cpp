@@ -13,14 +13,14 @@ namespace {
 #define DOT "\u00B7"
 
 struct Spelling {
-    const char16_t* input;
-    const char16_t* result;
+    QStringView input;
+    QStringView result;
 };
 
 // Exact, case-sensitive spellings. The "\u00CE\u00BC" and "\u00C2\u00B7" forms
 // are the UTF-8 bytes of the Greek mu and the middle dot read one byte per
 // character, as instrument bytes arrive through DecodeDeviceBytes.
-const Spelling kSpellings[] = {
+constexpr Spelling kSpellings[] = {
     {u"ur", u"" MU "r"},
     {u"uT", u"" MU "T"},
     {u"ym", u"" MU "m"},
@@ -46,8 +46,8 @@ const Spelling kSpellings[] = {
 };
 
 struct Factor {
-    const char16_t* source;
-    const char16_t* target;
+    QStringView source;
+    QStringView target;
     double factor;
 };
 
@@ -55,7 +55,7 @@ struct Factor {
 // Fractions written 1/n in the product documentation stay divisions.
 // "A.m2" and "A.m\u00B2" are one unit in two spellings; NormaliseUnit turns the
 // first into the second, so both are accepted as source and as target.
-const Factor kFactors[] = {
+constexpr Factor kFactors[] = {
     {u"G", u"A/cm", 0.795775},
     {u"G", u"kA/m", 0.0795775},
     {u"G", u"A/m", 79.5775},
@@ -143,10 +143,6 @@ const Factor kFactors[] = {
     {u"A" DOT "m\u00B2", u"mVs" DOT "cm", 0.1256},
 };
 
-bool Is(QStringView a, const char16_t* b)
-{
-    return a == QStringView(b);
-}
 
 } // namespace
 
@@ -170,8 +166,8 @@ QString NormaliseUnit(const QString& unit, const DeviceIdentity& id)
     if (!unit.isEmpty() && unit.at(0) == QChar(0x00B5))
         result = QChar(0x00B5) + unit.mid(1);
     for (const Spelling& s : kSpellings) {
-        if (Is(unit, s.input)) {
-            result = QString::fromUtf16(s.result);
+        if (unit == s.input) {
+            result = s.result.toString();
             break;
         }
     }
@@ -201,30 +197,37 @@ QString BaseUnit(const DeviceIdentity& id, bool onlineTableInUse)
     return {};
 }
 
-double UnitFactor(const QString& source, const QString& target)
+namespace {
+
+double Factor(QStringView s, QStringView t)
 {
-    const QString s = source.trimmed();
-    const QString t = target.trimmed();
-    for (const Factor& f : kFactors)
-        if (Is(s, f.source) && Is(t, f.target))
+    for (const auto& f : kFactors)
+        if (f.source == s && f.target == t)
             return f.factor;
     return 1.0;
 }
 
+} // namespace
+
+double UnitFactor(const QString& source, const QString& target)
+{
+    return Factor(QStringView(source).trimmed(), QStringView(target).trimmed());
+}
+
 bool ConversionApplies(const QString& source, const QString& target)
 {
-    return !source.isEmpty() && source.trimmed() != target.trimmed();
+    return !source.isEmpty() && QStringView(source).trimmed() != QStringView(target).trimmed();
 }
 
 double ConvertBetween(double value, const QString& source, const QString& target)
 {
     if (!ConversionApplies(source, target))
         return value;
-    const QString s = source.trimmed();
-    const QString t = target.trimmed();
-    if (s == QLatin1String("FN") && t == QLatin1String("Fe%"))
+    const QStringView s = QStringView(source).trimmed();
+    const QStringView t = QStringView(target).trimmed();
+    if (s == u"FN" && t == u"Fe%")
         return value <= 120.0 ? value * (1.07 - 0.0031 * value) : value * (0.58 + 0.00094 * value);
-    if (s == QLatin1String("Fe%") && t == QLatin1String("FN")) {
+    if (s == u"Fe%" && t == u"FN") {
         // The inverse of Fe% = FN * (1.07 - 0.0031 * FN) (its lower root). That
         // parabola peaks at Fe% = 1.1449 / 0.0124 (about 92.33) for FN =
         // 1.07 / 0.0062 (about 172.58); above the peak the root has no real
@@ -234,7 +237,7 @@ double ConvertBetween(double value, const QString& source, const QString& target
         const double radicand = 1.1449 - 0.0124 * value;
         return (1.07 - std::sqrt(radicand > 0.0 ? radicand : 0.0)) / 0.0062;
     }
-    return UnitFactor(s, t) * value;
+    return Factor(s, t) * value;
 }
 
 double UnitConvert(double value, const QString& target, DeviceIdentity& id, bool onlineTableInUse,

@@ -1,6 +1,7 @@
 #include "model/Decode.h"
 
 #include "app/DateText.h"
+#include "model/Hex.h"
 #include "ModelTestSupport.h"
 
 #include <cmath>
@@ -334,4 +335,45 @@ TEST_F(DumpTest, MalformedDumpsDecodeWhatIsSound)
         EXPECT_EQ(r.traceSamples, 0);
         EXPECT_EQ(store.TraceValues.size(), 1);
     }
+}
+
+TEST_F(DumpTest, TimestampsAreLocalTimeAcrossDaylightSaving)
+{
+    // Readings are wall-clock times of the PC's zone; the decoder's offset
+    // memo must give the same instants as local time, also on change days.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    id.currentUnit = QString::fromUtf8("µm");
+    const DateBytes dates[] = {
+        {10, 30, 12, 15, 7, 24}, {10, 30, 12, 15, 1, 24}, // summer, winter
+        {0, 30, 1, 31, 3, 24},   {0, 30, 2, 31, 3, 24},   {0, 30, 3, 31, 3, 24}, // spring forward, 02:30 does not exist
+        {0, 30, 1, 27, 10, 24},  {0, 30, 2, 27, 10, 24},  {0, 30, 3, 27, 10, 24}, // fall back, 02:30 twice
+        {59, 59, 23, 31, 12, 99},
+    };
+    QString dump = Header({});
+    for (const auto& d : dates)
+        dump += Record(0x00, 1.0f, 1, d);
+    decode(dump, "m");
+    for (int i = 1; i <= int(std::size(dates)); ++i) {
+        const auto& d = dates[i - 1];
+        const QDate date(2000 + d[5], d[4], d[3]);
+        const QTime time(d[2], d[1], d[0]);
+        const QDateTime local(date, time);
+        ASSERT_TRUE(row(i).Timestamp.isValid()) << i;
+        EXPECT_EQ(row(i).Timestamp.date(), date) << i;
+        EXPECT_EQ(row(i).Timestamp.time(), time) << i;
+        EXPECT_EQ(row(i).TimeText, time.toString("HH:mm:ss")) << i;
+        if (local.isValid()) {
+            EXPECT_EQ(row(i).Timestamp, local) << i;
+            EXPECT_EQ(row(i).Timestamp.toMSecsSinceEpoch(), local.toMSecsSinceEpoch()) << i;
+        } else {
+            // 02:30 on the spring-forward day: winter time, an hour after 01:30.
+            EXPECT_EQ(row(i - 1).Timestamp.secsTo(row(i).Timestamp), 3600) << i;
+        }
+    }
+    EXPECT_EQ(LocalDateTime(QDate(2024, 3, 31), QTime(2, 30)).offsetFromUtc(), 3600);
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
 }
