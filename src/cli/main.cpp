@@ -1,5 +1,5 @@
 // oxel-connect-cli: headless front end over the core.
-#include "app/AppInfo.h"
+#include "cli/CliApp.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -8,9 +8,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    out << oxel::WindowTitle() << "\n";
-    out << "AppDataPath = " << oxel::AppDataPath() << "\n";
-    out << "MessDataPath = " << oxel::MessDataPath() << "\n";
-    out << "Data = " << oxel::DataFolder() << "\n";
-    return 0;
+    QTextStream err(stderr);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    return oxel::cli::Run(args, out, err);
 }

@@ -1,0 +1,501 @@
+#include "cli/CliApp.h"
+
+#include "app/AppContext.h"
+#include "app/AppInfo.h"
+#include "link/Link.h"
+#include "link/QtBleClient.h"
+#include "link/Session.h"
+#include "model/Decode.h"
+#include "model/Format.h"
+#include "sim/SimBleClient.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <limits>
+#include <memory>
+
+namespace oxel::cli {
+
+namespace {
+
+int ExitFor(SessionResult r)
+{
+    switch (r) {
+    case SessionResult::Ok: return ExitOk;
+    case SessionResult::Timeout: return ExitTimeout;
+    case SessionResult::LinkLost: return ExitLinkLost;
+    case SessionResult::NotConnected: return ExitNoDevice;
+    default: return ExitFailure;
+    }
+}
+
+// One run of the front end: the context, a client (radio or simulator), the
+// link and the session.
+class Runner {
+public:
+    Runner(const CliOptions& o, QTextStream& out, QTextStream& err) : m_o(o), m_out(out), m_err(err) {}
+    ~Runner()
+    {
+        m_session.reset();
+        m_link.reset();
+        m_client.reset();
+    }
+
+    int run()
+    {
+        const QString c = m_o.command;
+        if (c == QLatin1String("help")) {
+            m_out << UsageText();
+            return ExitOk;
+        }
+        static const QStringList known = {"scan", "info", "list", "read", "live", "clock", "battery", "demo"};
+        if (!known.contains(c)) {
+            m_err << "unknown command " << c << "\n" << UsageText();
+            return ExitUsage;
+        }
+        if (c == QLatin1String("read") && m_o.arguments.isEmpty()) {
+            m_err << "read needs the name of a memory (see: list)\n";
+            return ExitUsage;
+        }
+        if (int rc = setUp(); rc != ExitOk)
+            return rc;
+        int rc = ExitOk;
+        if (c == QLatin1String("scan"))
+            rc = scan();
+        else if (int r = connectAndIdentify(); r != ExitOk && r != ExitTimeout)
+            rc = r;
+        else if (c == QLatin1String("info"))
+            rc = printInfo(r);
+        else if (c == QLatin1String("battery"))
+            rc = printBattery(r);
+        else if (c == QLatin1String("list"))
+            rc = list();
+        else if (c == QLatin1String("read"))
+            rc = read(m_o.arguments.first());
+        else if (c == QLatin1String("live"))
+            rc = live();
+        else if (c == QLatin1String("clock"))
+            rc = clock();
+        else if (c == QLatin1String("demo"))
+            rc = demo(r);
+        m_out.flush();
+        if (m_link && m_link->isConnected())
+            m_link->BLEDisconnect(false);
+        return rc;
+    }
+
+private:
+    int setUp()
+    {
+        QDir().mkpath(AppDataPath());
+        m_lang = -1;
+        if (m_o.has(QStringLiteral("lang"))) {
+            const QString l = m_o.value(QStringLiteral("lang")).toLower();
+            if (l == QLatin1String("de"))
+                m_lang = 0;
+            else if (l == QLatin1String("en"))
+                m_lang = 1;
+            else {
+                m_err << "--lang takes de or en\n";
+                return ExitUsage;
+            }
+        }
+        m_ctx = std::make_unique<AppContext>();
+        if (!m_ctx->productsError.isEmpty())
+            m_err << "product data: " << m_ctx->productsError << "\n";
+        applyLanguage();
+
+        if (m_o.has(QStringLiteral("demo"))) {
+            const QString what = m_o.value(QStringLiteral("demo"));
+            sim::InstrumentDefinition def;
+            if (what.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) || QFileInfo::exists(what)) {
+                QString error;
+                if (!sim::loadInstrumentDefinition(what, &def, &error)) {
+                    m_err << "cannot load " << what << ": " << error << "\n";
+                    return ExitUsage;
+                }
+            } else if (auto d = sim::builtinInstrument(what)) {
+                def = *d;
+            } else {
+                m_err << "unknown demo instrument " << what << "; models:";
+                for (DeviceModel m : sim::simulatedModels())
+                    m_err << " " << modelName(m);
+                m_err << "\n";
+                return ExitUsage;
+            }
+            auto sim = std::make_unique<sim::SimBleClient>();
+            sim->addInstrument(def);
+            m_sim = sim.get();
+            m_client = std::move(sim);
+            m_address = def.address;
+            m_name = def.name;
+        } else {
+            if (!QtBleClient::adapterAvailable()) {
+                m_err << m_ctx->texts.message(75) << "\n" << "No Bluetooth adapter found.\n";
+                return ExitNoAdapter;
+            }
+            m_client = std::make_unique<QtBleClient>();
+            m_address = m_o.value(QStringLiteral("device")).remove(QLatin1Char(':')).toUpper();
+            if (m_o.command != QLatin1String("scan") && m_address.isEmpty()) {
+                m_err << "give --device ADDRESS (see: scan) or --demo MODEL\n";
+                return ExitUsage;
+            }
+        }
+        m_link = std::make_unique<Link>(*m_client, m_ctx->identity, m_ctx->texts, m_ctx->log, m_ctx->products);
+        m_session = std::make_unique<Session>(
+            SessionParts{*m_link, m_ctx->identity, m_ctx->store, m_ctx->texts, m_ctx->log, &m_ctx->settings},
+            m_ctx->products);
+        QObject::connect(m_link.get(), &Link::messageRequested,
+                         [this](int, const QString& text) { m_err << text.trimmed() << "\n"; });
+        QObject::connect(m_session.get(), &Session::messageRequested,
+                         [this](int, const QString& text) { m_err << text.trimmed() << "\n"; });
+        QObject::connect(m_session.get(), &Session::languageReloaded, [this] { applyLanguage(); });
+        m_link->start();
+        return ExitOk;
+    }
+
+    void applyLanguage()
+    {
+        if (m_lang >= 0)
+            m_ctx->texts.setLanguage(m_lang);
+    }
+
+    int waitSeconds(int fallback) const { return qMax(1, m_o.intValue(QStringLiteral("wait"), fallback)); }
+
+    int scan()
+    {
+        m_link->cmdScan_Click();
+        m_link->pause(waitSeconds(5) * 1000);
+        if (m_link->scanning())
+            m_link->cmdScan_Click();
+        for (const QString& line : m_link->deviceLines())
+            m_out << line << "\n";
+        if (m_link->deviceLines().isEmpty()) {
+            m_err << "no instrument found\n";
+            return ExitNoDevice;
+        }
+        return ExitOk;
+    }
+
+    // Finds the advertised name of a real instrument by scanning for it.
+    bool findName()
+    {
+        if (m_sim)
+            return true;
+        m_link->cmdScan_Click();
+        m_link->waitFor(
+            [this] {
+                for (const QString& l : m_link->deviceLines())
+                    if (l.contains(m_address))
+                        return true;
+                return false;
+            },
+            waitSeconds(10) * 1000);
+        if (m_link->scanning())
+            m_link->cmdScan_Click();
+        for (const QString& l : m_link->deviceLines()) {
+            if (!l.contains(m_address))
+                continue;
+            QString name = l.mid(24);
+            const int rssi = name.lastIndexOf(QStringLiteral("       RSSI: "));
+            if (rssi >= 0)
+                name.truncate(rssi);
+            m_name = name.left(20);
+            return true;
+        }
+        return false;
+    }
+
+    int connectAndIdentify()
+    {
+        if (!findName()) {
+            m_err << "instrument " << m_address << " not found\n";
+            return ExitNoDevice;
+        }
+        m_link->connectTo(m_address, m_name);
+        const WaitOutcome o = m_link->waitConnected(m_link->limits().connectWaitMs);
+        if (o != WaitOutcome::Done) {
+            m_err << m_ctx->texts.message(29) << " (" << m_address << ")\n";
+            return ExitNoDevice;
+        }
+        const SessionResult r = m_session->Initialisierung();
+        applyLanguage();
+        if (r == SessionResult::Timeout) {
+            m_err << "the instrument left some questions unanswered\n";
+            return ExitTimeout;
+        }
+        return ExitFor(r);
+    }
+
+    int printInfo(int initResult)
+    {
+        const DeviceIdentity& id = m_ctx->identity;
+        const SessionView& v = m_session->view();
+        const Texts& t = m_ctx->texts;
+        auto line = [this](const QString& label, const QString& value) {
+            m_out << label.leftJustified(18) << " " << value << "\n";
+        };
+        line(QStringLiteral("Model"), modelName(id.model) + QStringLiteral(" (") + familyName(id.family) + QLatin1Char(')'));
+        line(t.message(43), m_link->state().DeviceName);
+        line(QStringLiteral("Address"), m_link->state().DeviceAddress);
+        line(QStringLiteral("SNR"), id.deviceSerialNumber);
+        line(t.message(44), id.deviceFirmwareVersion);
+        line(QStringLiteral("MAC"), id.deviceMacText);
+        line(QStringLiteral("Profile"), id.profile);
+        line(QStringLiteral("Data layout"), id.unitsConvertedByDevice ? QStringLiteral("token") : QStringLiteral("column"));
+        line(QStringLiteral("Unit"), id.currentUnit);
+        if (id.flag(1) == QLatin1String("4"))
+            line(QStringLiteral("Type"), id.probeKind);
+        else
+            line(t.message(74), id.probeTypeCode + QStringLiteral(" / ") + id.probeSerialNumber);
+        if (!id.probeVersion.isEmpty())
+            line(t.message(84), id.probeVersion);
+        line(QStringLiteral("Memory chip"), id.memoryChipText);
+        line(QStringLiteral("Branding"), v.companyCaption);
+        printBatteryLine();
+        return initResult;
+    }
+
+    void printBatteryLine()
+    {
+        const double b = m_link->state().BatteryValue;
+        const QString glyph = BatteryGlyph(b, m_ctx->identity.flag(1));
+        QString word = glyph == QLatin1String("J") ? QStringLiteral("full")
+                       : glyph == QLatin1String("K") ? QStringLiteral("medium")
+                       : glyph == QLatin1String("L") ? QStringLiteral("low")
+                                                     : QStringLiteral("-");
+        m_out << m_ctx->texts.message(73).leftJustified(18) << " " << QString::number(b, 'f', 2) << " (" << word << ")\n";
+    }
+
+    int printBattery(int initResult)
+    {
+        printBatteryLine();
+        return initResult;
+    }
+
+    SessionResult readList()
+    {
+        const QString f1 = m_ctx->identity.flag(1).trimmed();
+        if (f1 == QLatin1String("5"))
+            return m_session->SpeicherInfoDatei();
+        if (f1 == QLatin1String("4"))
+            return m_session->SpeicherInfoLesen(true);
+        m_err << "this instrument keeps no memories\n";
+        return SessionResult::NoMemory;
+    }
+
+    int list()
+    {
+        const SessionResult r = readList();
+        for (const QString& e : m_session->memoryEntries())
+            m_out << e.trimmed() << "\n";
+        if (m_session->memoryEntries().isEmpty()) {
+            m_out << (m_session->memoryBoxText().isEmpty() ? m_ctx->texts.message(47) : m_session->memoryBoxText())
+                  << "\n";
+            return r == SessionResult::Empty ? ExitOk : ExitFor(r);
+        }
+        return ExitFor(r);
+    }
+
+    // The list entry of a memory name ("m001", or "1" in the storage scheme).
+    QString entryFor(const QString& memory) const
+    {
+        const QString letter = m_ctx->texts.message(76);
+        for (const QString& e : m_session->memoryEntries()) {
+            if (e.trimmed() == memory)
+                return e;
+            QString rest = e.mid(letter.size());
+            const int cut = rest.indexOf(QRegularExpression(QStringLiteral("[ (]")));
+            if (cut >= 0)
+                rest.truncate(cut);
+            if (e.startsWith(letter) && rest.trimmed() == memory)
+                return e;
+        }
+        return {};
+    }
+
+    int read(const QString& memory)
+    {
+        SessionResult r = readList();
+        if (r != SessionResult::Ok)
+            return ExitFor(r == SessionResult::Empty ? SessionResult::NoMemory : r);
+        const QString entry = entryFor(memory);
+        if (entry.isEmpty()) {
+            m_err << "no memory " << memory << "; the instrument lists:";
+            for (const QString& e : m_session->memoryEntries())
+                m_err << " " << e.trimmed();
+            m_err << "\n";
+            return ExitFailure;
+        }
+        bool trace = false;
+        int traceSamples = 0;
+        QObject::connect(m_session.get(), &Session::dumpDecoded, [&](const DumpResult& d) {
+            trace = d.kind == MemoryKind::Trace;
+            traceSamples = d.traceSamples;
+        });
+        r = m_session->cmdLesen(entry);
+        if (r == SessionResult::Empty) {
+            m_out << m_ctx->texts.message(33) << "\n";
+            return ExitOk;
+        }
+        if (r != SessionResult::Ok)
+            return ExitFor(r);
+        if (trace)
+            printTrace(traceSamples);
+        else
+            printTable(0);
+        return ExitOk;
+    }
+
+    void printTrace(int samples)
+    {
+        const MeasurementStore& s = m_ctx->store;
+        m_out << "Trace: " << samples << " " << m_ctx->texts.statistic(16) << "\n";
+        for (int i = 1; i <= samples && i < s.TraceValues.size(); ++i)
+            m_out << QString::number(i).rightJustified(5) << "  " << QString::number(s.TraceValues.at(i)) << "\n";
+    }
+
+    void printTable(int table)
+    {
+        const MeasurementStore& s = m_ctx->store;
+        const Texts& t = m_ctx->texts;
+        DeviceIdentity& id = m_ctx->identity;
+        const int n = s.countRows(table);
+        m_out << t.message(0).rightJustified(6) << "  " << t.message(1).rightJustified(11) << "  "
+              << t.message(2).leftJustified(8) << "  " << QStringLiteral("Type").leftJustified(4) << "  "
+              << t.message(71) << "\n";
+        double min = std::numeric_limits<double>::max(), max = -std::numeric_limits<double>::max(), sum = 0;
+        QString unit;
+        for (int i = 1; i <= n; ++i) {
+            const MeasurementRow& row = s.row(table, i);
+            const FormatResult f = FormatValue(row.Value, row.Unit, id);
+            m_out << QString::number(row.Number).rightJustified(6) << "  " << f.FormattedValue << "  "
+                  << row.Unit.leftJustified(8) << "  " << row.TypeCode.leftJustified(4) << "  " << row.DateText
+                  << " " << row.TimeText << "\n";
+            min = qMin(min, row.Value);
+            max = qMax(max, row.Value);
+            sum += row.Value;
+            unit = row.Unit;
+        }
+        m_out << t.statistic(1) << " " << n;
+        if (n > 0) {
+            auto v = [&](double x) { return FormatValue(x, unit, id).FormattedValue.trimmed(); };
+            m_out << "  " << t.statistic(3) << " " << v(min) << "  " << t.statistic(2) << " " << v(max) << "  "
+                  << t.statistic(4) << " " << v(sum / n) << " " << unit;
+        }
+        m_out << "\n";
+    }
+
+    int live()
+    {
+        const int count = qMax(1, m_o.intValue(QStringLiteral("count"), 10));
+        int seen = 0;
+        QObject::connect(m_session.get(), &Session::readingAdded,
+                         [&](int, int row, const QString& display, bool stored) {
+                             ++seen;
+                             m_out << QString::number(row).rightJustified(5) << " " << display.trimmed()
+                                   << (stored ? "" : "  (not stored)") << "\n";
+                             m_out.flush();
+                         });
+        const SessionResult r = m_session->SubscribeLive();
+        if (r != SessionResult::Ok)
+            return ExitFor(r);
+        if (m_sim)
+            m_sim->startLivePlayback(300);
+        while (seen < count) {
+            const int before = seen;
+            const WaitOutcome o =
+                m_link->waitFor([&] { return seen > before; }, waitSeconds(60) * 1000);
+            if (o == WaitOutcome::LinkLost || !m_link->isConnected()) {
+                m_err << m_ctx->texts.message(72) << "\n";
+                return ExitLinkLost;
+            }
+            if (o == WaitOutcome::Timeout) {
+                m_err << "no reading within " << waitSeconds(60) << " s\n";
+                return ExitTimeout;
+            }
+        }
+        if (m_sim)
+            m_sim->stopLivePlayback();
+        m_session->UnsubscribeLive();
+        return ExitOk;
+    }
+
+    int clock()
+    {
+        if (m_o.has(QStringLiteral("set"))) {
+            QString sent;
+            const SessionResult w = m_session->WriteTime(&sent);
+            if (w != SessionResult::Ok)
+                return ExitFor(w);
+            m_out << m_ctx->texts.message(80) << ": " << sent << "\n";
+        }
+        QString text;
+        const SessionResult r = m_session->ReadTime(&text);
+        if (r != SessionResult::Ok)
+            return ExitFor(r);
+        m_out << m_ctx->texts.message(46) << ": " << text << "\n";
+        return ExitOk;
+    }
+
+    int demo(int initResult)
+    {
+        m_out << "== info\n";
+        printInfo(initResult);
+        m_out << "== list\n";
+        const int rc = list();
+        if (rc != ExitOk)
+            return rc;
+        if (m_session->memoryEntries().isEmpty())
+            return ExitOk;
+        QString first = m_session->memoryEntries().first();
+        m_out << "== read " << first.trimmed() << "\n";
+        const SessionResult r = m_session->cmdLesen(first);
+        if (r == SessionResult::Empty) {
+            m_out << m_ctx->texts.message(33) << "\n";
+            return ExitOk;
+        }
+        if (r != SessionResult::Ok)
+            return ExitFor(r);
+        printTable(0);
+        return ExitOk;
+    }
+
+    const CliOptions& m_o;
+    QTextStream& m_out;
+    QTextStream& m_err;
+    int m_lang = -1;
+    std::unique_ptr<AppContext> m_ctx;
+    std::unique_ptr<BleClient> m_client;
+    sim::SimBleClient* m_sim = nullptr;
+    std::unique_ptr<Link> m_link;
+    std::unique_ptr<Session> m_session;
+    QString m_address;
+    QString m_name;
+};
+
+} // namespace
+
+int Run(const CliOptions& options, QTextStream& out, QTextStream& err)
+{
+    Runner r(options, out, err);
+    const int rc = r.run();
+    out.flush();
+    err.flush();
+    return rc;
+}
+
+int Run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    CliOptions o;
+    QString error;
+    if (!ParseArguments(args, &o, &error)) {
+        err << error << "\n" << UsageText();
+        err.flush();
+        return ExitUsage;
+    }
+    return Run(o, out, err);
+}
+
+} // namespace oxel::cli
