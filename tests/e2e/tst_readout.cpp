@@ -255,7 +255,7 @@ void tst_readout::saveAndOpenAMeasurementFile()
         QCOMPARE(app.cell(i, 1) + app.cell(i, 2), numbers.at(i));
     QCOMPARE(app.get<QRadioButton>("optFE")->text(), QStringLiteral("Bruecke.mes (20)"));
     QVERIFY(listHas(app.get<QListWidget>("lstStat"), QStringLiteral("Anzahl")));
-    QVERIFY(app.prompts.messages.size() == 2); // the two questions only
+    QVERIFY2(app.prompts.messages.size() == 1, qPrintable(app.prompts.texts().join(QLatin1Char('|')))); // the question only
 }
 
 void tst_readout::cancelledDialogsChangeNothing()
