@@ -27,6 +27,7 @@ SimBleClient::SimBleClient(QObject* parent)
     : BleClient(parent)
 {
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &SimBleClient::runDue);
     connect(&advertTimer_, &QTimer::timeout, this, &SimBleClient::advertiseAll);
     connect(&liveTimer_, &QTimer::timeout, this, [this] { takeNextReading(); });

@@ -62,6 +62,8 @@ public:
     bool isConnected() const { return connected_ != nullptr; }
     bool isScanning() const { return scanning_; }
     bool isSubscribed(Role role) const;
+    // Events scheduled and not yet delivered.
+    int pendingEvents() const { return int(queue_.size()); }
 
     // --- timing -------------------------------------------------------------
     void setLatency(Op op, int ms);

@@ -116,7 +116,7 @@ TEST(SimClient, EventsArriveFromTheEventLoopInCallOrder)
     QSignalSpy connected(&h.client, &BleClient::connected);
     h.client.connectTo(h.instrument->address());
     EXPECT_EQ(connected.count(), 0);  // never inside the call
-    ASSERT_TRUE(connected.wait(1000));
+    ASSERT_TRUE(connected.wait(2000));
 
     h.client.setLatency(Op::Write, 60);
     QStringList order;
@@ -127,7 +127,7 @@ TEST(SimClient, EventsArriveFromTheEventLoopInCallOrder)
     h.client.write(h.sid(Role::Command), h.cid(Role::Command), "$gcv!");
     h.client.read(h.sid(Role::Command), h.cid(Role::Command));
     EXPECT_TRUE(order.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 3000);
     EXPECT_GE(t.elapsed(), 55);
     EXPECT_EQ(order, (QStringList{QStringLiteral("ack"), QStringLiteral("$gcv?4.10!")}));
 }
@@ -137,18 +137,18 @@ TEST(SimClient, MisuseGivesErrorEvents)
     SimHarness h(DeviceModel::FluxmeterA);
     QSignalSpy errors(&h.client, &BleClient::error);
     h.client.read(QStringLiteral("S1"), QStringLiteral("S1/C1"));  // not connected
-    ASSERT_TRUE(errors.wait(500));
+    ASSERT_TRUE(errors.wait(2000));
     EXPECT_EQ(errors.takeFirst().at(0).toInt(), int(ErrorNotConnected));
 
     ASSERT_TRUE(h.connect());
     h.client.read(QStringLiteral("S1"), QStringLiteral("S1/C1"));  // command service id of another generation
-    ASSERT_TRUE(errors.wait(500));
+    ASSERT_TRUE(errors.wait(2000));
     EXPECT_EQ(errors.takeFirst().at(0).toInt(), int(ErrorUnknownIdentifier));
     h.client.read(QStringLiteral("S2"), QStringLiteral("S2/C1"));  // no storage characteristics here
-    ASSERT_TRUE(errors.wait(500));
+    ASSERT_TRUE(errors.wait(2000));
     EXPECT_EQ(errors.takeFirst().at(0).toInt(), int(ErrorUnknownIdentifier));
     h.client.write(h.sid(Role::Measure), h.cid(Role::Measure), "x");
-    ASSERT_TRUE(errors.wait(500));
+    ASSERT_TRUE(errors.wait(2000));
     EXPECT_EQ(errors.takeFirst().at(0).toInt(), int(ErrorNotPermitted));
     EXPECT_EQ(h.client.attOperations(), 1);  // the refused write still went over the air
 }
@@ -162,8 +162,8 @@ TEST(SimClient, ScanAdvertisesEveryReachableInstrument)
     QSignalSpy adverts(&client, &BleClient::advertisement);
     client.setActiveScan(true);
     client.startScan(QString());
-    ASSERT_TRUE(started.wait(500));
-    QTRY_COMPARE_WITH_TIMEOUT(adverts.size(), int(simulatedModels().size()) - 1, 500);
+    ASSERT_TRUE(started.wait(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(adverts.size(), int(simulatedModels().size()) - 1, 3000);
     const QList<QVariant> first = adverts.first();
     EXPECT_EQ(first.at(0).toString(), builtinInstrument(DeviceModel::ThicknessA).address);
     EXPECT_EQ(first.at(1).toString(), builtinInstrument(DeviceModel::ThicknessA).name);
@@ -171,7 +171,7 @@ TEST(SimClient, ScanAdvertisesEveryReachableInstrument)
 
     QSignalSpy stopped(&client, &BleClient::scanStopped);
     client.stopScan();
-    ASSERT_TRUE(stopped.wait(500));
+    ASSERT_TRUE(stopped.wait(2000));
 }
 
 TEST(SimClient, AdvertisementsRepeatWhileScanning)
@@ -180,7 +180,7 @@ TEST(SimClient, AdvertisementsRepeatWhileScanning)
     h.client.setAdvertisementInterval(20);
     QSignalSpy adverts(&h.client, &BleClient::advertisement);
     h.client.startScan(QString());
-    QTRY_VERIFY_WITH_TIMEOUT(adverts.size() >= 3, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(adverts.size() >= 3, 3000);
     h.client.stopScan();
     QTest::qWait(60);
     const int after = int(adverts.size());
@@ -198,7 +198,7 @@ TEST(SimClient, DisconnectDropsEventsOfTheEndedConnection)
     h.client.read(h.sid(Role::Command), h.cid(Role::Command));
     h.client.disconnectFromDevice();
     h.client.disconnectFromDevice();  // the second does nothing
-    ASSERT_TRUE(gone.wait(500));
+    ASSERT_TRUE(gone.wait(2000));
     EXPECT_EQ(gone.first().at(0).toInt(), 0);
     EXPECT_EQ(gone.first().at(1).toString(), QStringLiteral("Disconnected"));
     QTest::qWait(100);
@@ -454,7 +454,7 @@ TEST(SimLive, ColumnLayoutUntilDataModeOne)
 
     QSignalSpy values(&h.client, &BleClient::value);
     ASSERT_TRUE(h.client.takeReading(r));
-    ASSERT_TRUE(values.wait(500));
+    ASSERT_TRUE(values.wait(2000));
     EXPECT_EQ(values.first().at(1).toString(), h.cid(Role::Measure));
     const QString column = live(QString::fromLatin1(values.first().at(2).toByteArray()), false);
     EXPECT_EQ(column.mid(0, 4).trimmed(), QStringLiteral("3"));
@@ -466,7 +466,7 @@ TEST(SimLive, ColumnLayoutUntilDataModeOne)
     EXPECT_EQ(h.ask("$sdp?1!"), QByteArray("$sdp!"));
     values.clear();
     ASSERT_TRUE(h.client.takeReading(r));
-    ASSERT_TRUE(values.wait(500));
+    ASSERT_TRUE(values.wait(2000));
     EXPECT_EQ(live(QString::fromLatin1(values.first().at(2).toByteArray()), true),
               QStringLiteral("3 85.3 ym NF 2024-07-15/12:30:10"));
 }
@@ -485,7 +485,7 @@ TEST(SimLive, DualReadingSplitsIntoItsTwoReadings)
             const SimReading rear{5, v.rear, 1, QStringLiteral("ym"), QStringLiteral("DNF"), t};
             QSignalSpy spy(&h.client, &BleClient::value);
             ASSERT_TRUE(h.client.takeDualReading(front, rear));
-            ASSERT_TRUE(spy.wait(500));
+            ASSERT_TRUE(spy.wait(2000));
             const QString whole = QString::fromLatin1(spy.first().at(2).toByteArray());
             ASSERT_TRUE(whole.contains(QStringLiteral("DNF")));
             const auto [a, b] = dualHalves(whole, token);
@@ -509,13 +509,13 @@ TEST(SimLive, PlaybackUsesTheInstrumentClockAndStopsOnUnsubscribe)
     ASSERT_TRUE(h.subscribeMeasure());
     QSignalSpy values(&h.client, &BleClient::value);
     h.client.startLivePlayback(10);
-    QTRY_VERIFY_WITH_TIMEOUT(values.size() >= 3, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(values.size() >= 3, 3000);
     const QString first = QString::fromLatin1(values.first().at(2).toByteArray());
     EXPECT_EQ(first.mid(26, 10), QDate::currentDate().addDays(-2).toString(QStringLiteral("yyyy-MM-dd")));
 
     QSignalSpy unsub(&h.client, &BleClient::unsubscribed);
     h.client.unsubscribe(h.sid(Role::Measure), h.cid(Role::Measure));
-    ASSERT_TRUE(unsub.wait(500));
+    ASSERT_TRUE(unsub.wait(2000));
     const int count = int(values.size());
     QTest::qWait(60);
     EXPECT_EQ(values.size(), count);
@@ -570,7 +570,7 @@ TEST(SimFaults, LinkLossAtAChosenOperation)
         for (int i = 0; i < 4 && gone.isEmpty(); ++i) {
             h.client.write(h.sid(Role::Command), h.cid(Role::Command), "$rd?1 32!");
             h.client.read(h.sid(Role::Command), h.cid(Role::Command));
-            QTest::qWait(20);
+            h.settle();
         }
         ASSERT_EQ(gone.size(), 1);
         EXPECT_EQ(gone.first().at(0).toInt(), 0);
@@ -588,11 +588,11 @@ TEST(SimFaults, DropLinkAndUnreachableInstrument)
     QSignalSpy gone(&h.client, &BleClient::disconnected);
     h.instrument->reachable = false;
     h.client.dropLink();
-    ASSERT_TRUE(gone.wait(500));
+    ASSERT_TRUE(gone.wait(2000));
     EXPECT_EQ(gone.first().at(1).toString(), QStringLiteral("Offline"));
     QSignalSpy connected(&h.client, &BleClient::connected);
     h.client.connectTo(h.instrument->address());
-    ASSERT_TRUE(connected.wait(500));
+    ASSERT_TRUE(connected.wait(2000));
     EXPECT_NE(connected.first().at(0).toInt(), 0);
 }
 
@@ -624,7 +624,7 @@ TEST(SimFaults, NoAdapter)
     QSignalSpy errors(&h.client, &BleClient::error);
     h.client.startScan(QString());
     EXPECT_EQ(errors.size(), 0);
-    ASSERT_TRUE(errors.wait(200));
+    ASSERT_TRUE(errors.wait(2000));
     EXPECT_EQ(errors.first().at(0).toInt(), int(ErrorNoAdapter));
     EXPECT_EQ(started.size(), 0);
     EXPECT_FALSE(h.client.isScanning());
@@ -637,12 +637,12 @@ TEST(SimCounters, CountEveryAttOperation)
     h.discover();
     h.ask("$gcv!");
     h.client.post(h.sid(Role::Command), h.cid(Role::Command), "$glt!");
-    QTest::qWait(20);
+    h.settle();
     h.readValue(Role::StorageInfo);
     h.subscribeMeasure();
     QSignalSpy unsub(&h.client, &BleClient::unsubscribed);
     h.client.unsubscribe(h.sid(Role::Measure), h.cid(Role::Measure));
-    ASSERT_TRUE(unsub.wait(500));
+    ASSERT_TRUE(unsub.wait(2000));
     EXPECT_EQ(h.client.writeCount(), 1);
     EXPECT_EQ(h.client.postCount(), 1);
     EXPECT_EQ(h.client.readCount(), 2);

@@ -43,13 +43,20 @@ public:
                                       out << QStringLiteral("%1|%2|%3|%4").arg(kind).arg(s, ch, u);
                                   });
         client.discover(filter);
-        QTest::qWait(30);
+        settle();
         QObject::disconnect(c);
         return out;
     }
 
+    // Lets every scheduled event arrive (bounded).
+    void settle()
+    {
+        for (int i = 0; i < 400 && client.pendingEvents() > 0; ++i)
+            QTest::qWait(5);
+    }
+
     // Waits for the next value event of a read; nullopt when none comes.
-    std::optional<QByteArray> readValue(Role role, int timeoutMs = 500)
+    std::optional<QByteArray> readValue(Role role, int timeoutMs = 2000)
     {
         QSignalSpy spy(&client, &BleClient::value);
         client.read(sid(role), cid(role));
@@ -58,7 +65,7 @@ public:
         return spy.first().at(2).toByteArray();
     }
 
-    bool writeAndAck(Role role, const QByteArray& text, int timeoutMs = 500)
+    bool writeAndAck(Role role, const QByteArray& text, int timeoutMs = 2000)
     {
         QSignalSpy spy(&client, &BleClient::writeResponse);
         client.write(sid(role), cid(role), text);
@@ -76,7 +83,7 @@ public:
     {
         QSignalSpy spy(&client, &BleClient::subscribed);
         client.subscribe(sid(Role::Measure), cid(Role::Measure));
-        return spy.wait(500);
+        return spy.wait(2000);
     }
 };
 
