@@ -37,8 +37,10 @@ QImage LoadPicture(const QString& path)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const int count = reader.imageCount();
-    if (count <= 1 || reader.format() != "ico")
+    if (count <= 1)
         return ReadOne(reader);
+    // Several images: the sizes of an icon (or the frames of a GIF, which
+    // all have one size, so the first wins).
     QImage best;
     for (int i = 0; i < count; ++i) {
         if (!reader.jumpToImage(i))
