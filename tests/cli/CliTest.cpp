@@ -1,0 +1,113 @@
+// The command-line front end on simulated instruments: commands, output and
+// exit codes.
+#include "TempEnv.h"
+#include "cli/CliApp.h"
+#include "link/QtBleClient.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace oxel::cli;
+
+namespace {
+struct Result {
+    int rc;
+    QString out;
+    QString err;
+};
+
+Result RunCli(const QStringList& args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int rc = Run(args, o, e);
+    return {rc, out, err};
+}
+} // namespace
+
+TEST(CliOptions, ParsesOptionsAnywhereAndRejectsUnknownOnes)
+{
+    CliOptions o;
+    QString error;
+    ASSERT_TRUE(ParseArguments({"read", "--demo", "ThicknessA", "m001", "--lang=en", "--set"}, &o, &error));
+    EXPECT_EQ(o.command, QStringLiteral("read"));
+    EXPECT_EQ(o.arguments, QStringList{"m001"});
+    EXPECT_EQ(o.value("demo"), QStringLiteral("ThicknessA"));
+    EXPECT_EQ(o.value("lang"), QStringLiteral("en"));
+    EXPECT_TRUE(o.has("set"));
+    EXPECT_FALSE(ParseArguments({"info", "--frob"}, &o, &error));
+    EXPECT_FALSE(ParseArguments({"info", "--demo"}, &o, &error));
+    EXPECT_FALSE(ParseArguments({}, &o, &error));
+}
+
+TEST(Cli, UsageErrors)
+{
+    TempEnv env;
+    EXPECT_EQ(RunCli({"frob"}).rc, ExitUsage);
+    EXPECT_EQ(RunCli({"--demo", "ThicknessA", "read"}).rc, ExitUsage);
+    EXPECT_EQ(RunCli({"--demo", "NoSuchModel", "info"}).rc, ExitUsage);
+    EXPECT_EQ(RunCli({"--demo", "ThicknessA", "--lang", "fr", "info"}).rc, ExitUsage);
+    EXPECT_EQ(RunCli({"--help"}).rc, ExitOk);
+}
+
+TEST(Cli, DemoReadsInfoListAndFirstMemory)
+{
+    TempEnv env;
+    const Result r = RunCli({"--demo", "ThicknessA", "--lang", "en", "demo"});
+    EXPECT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("ThicknessA (ThicknessGauge)"));
+    EXPECT_TRUE(r.out.contains("== read m001"));
+    EXPECT_TRUE(r.out.contains("Count 20")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("5440(new)"));
+}
+
+TEST(Cli, StorageSchemeListAndRead)
+{
+    TempEnv env;
+    Result r = RunCli({"--demo", "ThicknessB", "--lang", "en", "list"});
+    EXPECT_EQ(r.rc, ExitOk);
+    EXPECT_TRUE(r.out.startsWith("M1")) << r.out.toStdString();
+    r = RunCli({"--demo", "ThicknessB", "--lang", "en", "read", "1"});
+    EXPECT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Count 12")) << r.out.toStdString();
+    r = RunCli({"--demo", "ThicknessB", "read", "9"});
+    EXPECT_EQ(r.rc, ExitFailure);
+}
+
+TEST(Cli, LiveClockAndBattery)
+{
+    TempEnv env;
+    Result r = RunCli({"--demo", "ThicknessA", "live", "--count", "2"});
+    EXPECT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out.count('\n'), 2) << r.out.toStdString();
+    r = RunCli({"--demo", "ThicknessA", "--lang", "en", "clock", "--set"});
+    EXPECT_EQ(r.rc, ExitOk);
+    EXPECT_TRUE(r.out.contains("Date/Time set done: "));
+    r = RunCli({"--demo", "FieldmeterD", "--lang", "en", "battery"});
+    EXPECT_EQ(r.rc, ExitOk);
+    EXPECT_TRUE(r.out.contains("Battery"));
+}
+
+TEST(Cli, InstrumentFromADefinitionFile)
+{
+    TempEnv env;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mine.json");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"model": "ThicknessA", "serial": "900123"})");
+    f.close();
+    const Result r = RunCli({"--demo", path, "--lang", "en", "info"});
+    EXPECT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("900123"));
+    EXPECT_TRUE(r.out.contains("Duratest Ltd.")) << r.out.toStdString(); // serial-range branding
+}
+
+TEST(Cli, NoAdapterIsItsOwnExitCode)
+{
+    if (oxel::QtBleClient::adapterAvailable())
+        GTEST_SKIP() << "this machine has a Bluetooth adapter";
+    TempEnv env;
+    EXPECT_EQ(RunCli({"--device", "D0CF5E100001", "info"}).rc, ExitNoAdapter);
+    EXPECT_EQ(RunCli({"scan"}).rc, ExitNoAdapter);
+}
