@@ -84,6 +84,9 @@ struct InstrumentDefinition {
 QList<DeviceModel> simulatedModels();
 MemoryScheme schemeForModel(DeviceModel model);
 // A realistic instrument of the model; model None gives an empty definition.
+// FieldmeterB, FieldmeterC and FluxmeterA carry the command characteristic
+// under the probe service (their names hold unfiltered-discovery tokens);
+// ThicknessB, FerriteA and FieldmeterD use the storage scheme.
 InstrumentDefinition builtinInstrument(DeviceModel model);
 // By model code ("ThicknessA", ...); nullopt for an unknown code.
 std::optional<InstrumentDefinition> builtinInstrument(const QString& modelCode);

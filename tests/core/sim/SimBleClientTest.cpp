@@ -596,6 +596,42 @@ TEST(SimFaults, DropLinkAndUnreachableInstrument)
     EXPECT_NE(connected.first().at(0).toInt(), 0);
 }
 
+TEST(SimFaults, ConnectAndDiscoveryFaults)
+{
+    {
+        SimHarness h(DeviceModel::ThicknessA);
+        h.client.faults().silence(Op::Connect);
+        QSignalSpy connected(&h.client, &BleClient::connected);
+        h.client.connectTo(h.instrument->address());
+        EXPECT_FALSE(connected.wait(150));
+    }
+    {
+        SimHarness h(DeviceModel::ThicknessA);
+        h.client.faults().loseLink(Op::Connect);
+        QSignalSpy connected(&h.client, &BleClient::connected);
+        h.client.connectTo(h.instrument->address());
+        ASSERT_TRUE(connected.wait(2000));
+        EXPECT_NE(connected.first().at(0).toInt(), 0);
+        EXPECT_TRUE(h.connect());  // the fault hit the first attempt only
+    }
+    {
+        SimHarness h(DeviceModel::ThicknessA);
+        h.client.faults().silence(Op::Discover, Role::Any, {}, 1);
+        ASSERT_TRUE(h.connect());
+        EXPECT_TRUE(h.discover().isEmpty());
+        EXPECT_EQ(h.discover().size(), 7);  // two services, five characteristics
+    }
+    {
+        SimHarness h(DeviceModel::ThicknessA);
+        h.client.faults().loseLink(Op::Discover);
+        ASSERT_TRUE(h.connect());
+        QSignalSpy gone(&h.client, &BleClient::disconnected);
+        EXPECT_TRUE(h.discover().isEmpty());
+        ASSERT_EQ(gone.size(), 1);
+        EXPECT_EQ(gone.first().at(1).toString(), QStringLiteral("Offline"));
+    }
+}
+
 TEST(SimFaults, ReplacedAnswers)
 {
     SimHarness h(DeviceModel::ThicknessA);
