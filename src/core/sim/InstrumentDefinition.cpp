@@ -543,7 +543,7 @@ bool definitionFromJson(const QJsonObject& o, InstrumentDefinition* out, QString
     if (o.contains(QStringLiteral("clockOffsetSeconds")))
         d.clockOffsetSeconds = qint64(o.value(QStringLiteral("clockOffsetSeconds")).toDouble(0));
     if (o.contains(QStringLiteral("firstFileNumber")))
-        d.firstFileNumber = qBound(0, o.value(QStringLiteral("firstFileNumber")).toInt(1), 9999);
+        d.firstFileNumber = qBound(1, o.value(QStringLiteral("firstFileNumber")).toInt(1), 9999);  // 0 means "no such file"
     if (o.contains(QStringLiteral("freeBytes")))
         d.freeBytes = qBound(qint64(0), qint64(o.value(QStringLiteral("freeBytes")).toDouble(0)), qint64(999999));
     if (o.contains(QStringLiteral("scheme"))) {

@@ -24,7 +24,7 @@ bool parseCount(const QString& text, int* out)
 } // namespace
 
 SimInstrument::SimInstrument(InstrumentDefinition def)
-    : def_(std::move(def)), nextFileNumber_(def_.firstFileNumber)
+    : def_(std::move(def)), nextFileNumber_(qBound(1, def_.firstFileNumber, 9999))
 {
 }
 
@@ -88,7 +88,7 @@ QByteArray SimInstrument::openFile(const QString& name, const AnswerOptions& opt
             continue;
         const int number = nextFileNumber_++;
         if (nextFileNumber_ > 9999)
-            nextFileNumber_ = def_.firstFileNumber;
+            nextFileNumber_ = qBound(1, def_.firstFileNumber, 9999);
         openFiles_.insert(number, {i, 0});
         const qsizetype size = options.fileSizeZero ? 0 : def_.memories.at(i).image.size();
         return bytes(QStringLiteral("$fr?%1 %2!").arg(number).arg(size));
