@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <cmath>
 
 namespace oxel {
@@ -64,7 +65,7 @@ std::optional<qint32> parseNumber(const QString& text)
 
 // Date and time as written by the current locale, or by the locales a file
 // may come from.
-QDateTime parseStamp(const QString& text)
+QDateTime parseStampSlow(const QString& text)
 {
     const QString t = text.trimmed();
     QDateTime dt = ParseDateTimeText(t);
@@ -82,6 +83,57 @@ QDateTime parseStamp(const QString& text)
     return dt;
 }
 
+// "HH:mm:ss" (also "H:mm:ss"), read directly: the generic parser is slow for 5000 rows.
+QTime parseClock(const QString& t)
+{
+    const qsizetype n = t.size();
+    if (n != 8 && n != 7)
+        return {};
+    const int h0 = n == 8 ? 0 : -1;
+    auto digit = [&](qsizetype i) { return (i >= 0 && t.at(i).isDigit()) ? t.at(i).digitValue() : -1; };
+    const int hTens = h0 < 0 ? 0 : digit(h0);
+    const int hOnes = digit(h0 + 1);
+    if (hTens < 0 || hOnes < 0 || t.at(h0 + 2) != QLatin1Char(':') || t.at(h0 + 5) != QLatin1Char(':'))
+        return {};
+    const int m1 = digit(h0 + 3), m2 = digit(h0 + 4), s1 = digit(h0 + 6), s2 = digit(h0 + 7);
+    if (m1 < 0 || m2 < 0 || s1 < 0 || s2 < 0)
+        return {};
+    return QTime(hTens * 10 + hOnes, m1 * 10 + m2, s1 * 10 + s2);
+}
+
+// The rows of one file share few dates: each distinct date text is parsed once.
+struct StampParser {
+    QHash<QString, QDate> dates;
+    // Date texts as the table shows them, per distinct date.
+    QHash<QDate, QString> dateTexts;
+    QString dateText(const QDate& d)
+    {
+        auto it = dateTexts.constFind(d);
+        if (it == dateTexts.constEnd())
+            it = dateTexts.insert(d, ShortDateText(d));
+        return *it;
+    }
+    QDateTime parse(const QString& text)
+    {
+        const QString t = text.trimmed();
+        const qsizetype blank = t.lastIndexOf(QLatin1Char(' '));
+        if (blank > 0) {
+            const QTime time = parseClock(t.mid(blank + 1));
+            if (time.isValid()) {
+                const QString dateText = t.left(blank);
+                auto it = dates.constFind(dateText);
+                if (it == dates.constEnd()) {
+                    const QDateTime full = parseStampSlow(dateText + QStringLiteral(" 00:00:00"));
+                    it = dates.insert(dateText, full.isValid() ? full.date() : QDate());
+                }
+                if (it->isValid())
+                    return QDateTime(*it, time);
+            }
+        }
+        return parseStampSlow(t);
+    }
+};
+
 // First field of a data line: text before the first run of three blanks.
 // A time of day is 8 characters; anything longer is the time-stamp layout.
 bool isStampLayout(const QString& line, int p) { return line.left(p).trimmed().size() > 8; }
@@ -91,7 +143,7 @@ struct LineFields {
     MeasurementRow row;
 };
 
-LineFields parseDataLine(const QString& line, bool noTypeCodes)
+LineFields parseDataLine(const QString& line, bool noTypeCodes, StampParser& stamps)
 {
     LineFields f;
     const int p = static_cast<int>(line.indexOf(kThree));
@@ -100,11 +152,11 @@ LineFields parseDataLine(const QString& line, bool noTypeCodes)
     const bool stamp = isStampLayout(line, p);
     MeasurementRow& r = f.row;
     if (stamp) {
-        const QDateTime dt = parseStamp(line.left(p).trimmed());
+        const QDateTime dt = stamps.parse(line.left(p));
         if (dt.isValid()) {
             r.Timestamp = dt;
             r.TimeText = LongTimeText(dt.time());
-            r.DateText = ShortDateText(dt.date());
+            r.DateText = stamps.dateText(dt.date());
         }
     } else {
         const QString t = line.left(8).trimmed();
@@ -227,11 +279,12 @@ MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id)
     }
 
     // Every line to the end of the file, the last one included.
+    StampParser stamps;
     for (; i < lines.size(); ++i) {
         const QString& l = lines.at(i);
         if (l.isEmpty() || !l.contains(QLatin1Char(':')))
             continue;
-        LineFields f = parseDataLine(l, noTypeCodes);
+        LineFields f = parseDataLine(l, noTypeCodes, stamps);
         if (!f.ok)
             continue;
         ++res.dataLines;

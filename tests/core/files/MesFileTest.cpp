@@ -9,6 +9,7 @@
 #include "table/MeasurementTableModel.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -273,4 +274,38 @@ TEST_F(MesTest, SaveThenOpenGivesBackEveryRow)
             }
         }
     }
+}
+
+TEST_F(MesTest, MalformedLinesNeverStopTheImport)
+{
+    const QStringList bad = {
+        QStringLiteral("1:"),
+        QStringLiteral("1:   "),
+        QStringLiteral("1:   x"),
+        QStringLiteral("12:00:00   99999999999   5,0 µm   FE"), // number too large: kept cleared
+        QStringLiteral("12:00:00   7   nan µm   FE"),           // no number: value cleared
+        QStringLiteral("12:00:00   8   inf"),
+        QStringLiteral("99.99.9999 99:99:99      9        1,5 µm    FE"), // no date: stamp cleared
+        QString(20000, QLatin1Char(':')),
+        QStringLiteral("0:") + QString(5000, QLatin1Char(' ')),
+        QStringLiteral("12:00:01      10       2,5 µm   FE"),
+    };
+    const MesOpenResult res = OpenMesFile(writeFile(QStringLiteral("bad.mes"), bad.join(CRLF)), model);
+    ASSERT_TRUE(res.opened);
+    const MesParseResult parsed = ParseMesText(bad.join(CRLF), id);
+    ASSERT_GE(parsed.rows.size(), 4);
+    EXPECT_EQ(parsed.rows.last().Number, 10);
+    EXPECT_DOUBLE_EQ(parsed.rows.last().Value, 2.5);
+    bool sawCleared = false, sawNoStamp = false;
+    for (const MeasurementRow& r : parsed.rows) {
+        sawCleared = sawCleared || (r.Number == 0 && r.Value == 5.0);
+        if (r.Number == 9) {
+            sawNoStamp = true;
+            EXPECT_FALSE(r.Timestamp.isValid());
+            EXPECT_DOUBLE_EQ(r.Value, 1.5);
+        }
+        EXPECT_TRUE(std::isfinite(r.Value));
+    }
+    EXPECT_TRUE(sawCleared);
+    EXPECT_TRUE(sawNoStamp);
 }

@@ -73,6 +73,9 @@ TEST(EvaluationTest, SaveOpenAndExportOverTheContext)
     EXPECT_EQ(ctx.statistics.Lines().first(), QStringLiteral("serie.mes"));
     EXPECT_EQ(ctx.captions.OptFECaption, QStringLiteral("serie.mes (3)"));
 
+    EXPECT_EQ(TableText(ctx.table).split(QLatin1Char('\n')).value(1),
+              QStringLiteral("15.07.2024 12:00:01        1         10,0  µm  FE"));
+
     CsvOptions o;
     o.valuesPerLine = 2;
     const CsvSaveResult csv = SaveCsv(ctx, QStringLiteral("serie"), o, MemorySource{QString(), QStringLiteral("T")});
