@@ -308,6 +308,14 @@ MesOpenResult OpenMesFile(const QString& path, MeasurementTableModel& model)
         return res;
     }
     MesFolder(model.identity());
+    // A measurement file holds at most 5000 short rows; a file far larger is
+    // not one and is not read into memory.
+    constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    const QFileInfo info(path);
+    if (info.exists() && info.size() > kMaxFileBytes) {
+        res.error = QStringLiteral("file too large: ") + path;
+        return res;
+    }
     QString text;
     if (!ReadTextFile(path, &text, &res.error))
         return res;
