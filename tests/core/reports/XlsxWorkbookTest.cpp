@@ -229,6 +229,17 @@ TEST_F(XlsxWorkbook, PlanEdgeCases)
     ASSERT_EQ(plan.series.size(), 3u); // readings, mean, target
     EXPECT_TRUE(plan.series[2].doubleLine);
 
+    // No more than 5000 rows are written.
+    WorkbookInput big = SimpleInput();
+    big.rows.clear();
+    for (int i = 1; i <= 5003; ++i)
+        big.rows.push_back(Row(i, 10.0 + i % 5, "\u00b5m"));
+    const WorkbookPlan bigPlan = PlanWorkbook(big, texts);
+    EXPECT_EQ(bigPlan.dataCount, 5000);
+    EXPECT_EQ(Number(bigPlan.cell(bigPlan.firstDataRow + 4999, 2)), 5000.0);
+    EXPECT_EQ(bigPlan.cell(bigPlan.firstDataRow + 5000, 2), nullptr);
+    EXPECT_EQ(bigPlan.series.front().lastRow, bigPlan.firstDataRow + 4999);
+
     // Decimals "0" and "3" on the block and the value column.
     struct Case { const char* dec; const char* block; const char* column; };
     const Case cases[] = {{"0", "", ""}, {"1", "", "###,##0.0_)"}, {"2", "###,##0.00_)", "###,##0.00_)"},
