@@ -428,6 +428,25 @@ void Link::BLEDisconnect(bool clearAddress)
     Q_EMIT stateChanged();
 }
 
+void Link::retranslate()
+{
+    m_view.windowTitle = message(93);
+    m_view.label1Text = message(79);
+    const bool up = m_state.Connected && channelsReady();
+    m_view.connectBCaption = caption(up ? 52 : 50);
+    if (up) {
+        m_view.mainConnectCaption = caption(52);
+        m_view.waitText = caption(53);
+    } else if (m_state.WentOffline) {
+        m_view.mainConnectCaption = caption(54);
+        m_view.waitText = message(72);
+    } else {
+        m_view.mainConnectCaption = caption(50);
+        m_view.waitText = caption(55);
+    }
+    emitView();
+}
+
 bool Link::Verbindungscheck()
 {
     if (m_state.Connected) {

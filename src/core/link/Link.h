@@ -80,6 +80,11 @@ public:
     // Copies Connected into the view (the main window's connected state).
     bool Verbindungscheck();
     bool isConnected() const { return m_state.Connected; }
+    // Re-reads every caption of the view in the current language (after a
+    // language switch) and emits it.
+    void retranslate();
+    // Timer1 runs (an answer is being polled or discovery is under way).
+    bool timerActive() const { return m_timer.isActive(); }
     bool channelsReady() const { return m_state.CommandChannelReady && m_state.DataChannelReady; }
     // Waits (bounded) until connected and discovered, or the attempt failed.
     WaitOutcome waitConnected(int timeoutMs);

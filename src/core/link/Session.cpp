@@ -371,6 +371,22 @@ SessionResult Session::afterConnect()
     return r;
 }
 
+SessionResult Session::ReConnect()
+{
+    if (m_busy)
+        return SessionResult::Busy;
+    m_link.Reconnect();
+    const WaitOutcome o = m_link.waitConnected(m_link.limits().connectWaitMs);
+    if (o != WaitOutcome::Done)
+        return fail(QStringLiteral("Reconnect"), o == WaitOutcome::Timeout ? o : WaitOutcome::LinkLost);
+    const QString f1 = m_id.flag(1).trimmed();
+    if (f1 == QLatin1String("5"))
+        return SpeicherInfoDatei();
+    if (f1 == QLatin1String("4"))
+        return SpeicherInfoLesen(true);
+    return SessionResult::Ok;
+}
+
 // ---------------------------------------------------------------- memory list
 
 SessionResult Session::SpeicherInfoDatei()

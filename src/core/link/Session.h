@@ -86,6 +86,9 @@ public:
     // The main window's connect sequence after Initialisierung: project labels
     // and limits (PI, LL), memory list by profile, live readings on.
     SessionResult afterConnect();
+    // The main window's "ReConnect": Reconnect, wait (bounded) for the link,
+    // then refresh the memory list for the memory scheme.
+    SessionResult ReConnect();
     // Memory list, file scheme ("$ls!").
     SessionResult SpeicherInfoDatei();
     // Memory list, storage scheme (directory of the storage characteristic).

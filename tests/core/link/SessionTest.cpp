@@ -354,9 +354,11 @@ TEST_F(SessionFaults, LinkLostDuringFileReadout)
     EXPECT_EQ(rig.link->view().mainConnectCaption, rig.texts.caption(54));
     EXPECT_TRUE(rig.messages.contains(29));
     EXPECT_EQ(lost.count(), 1);
-    // Reconnect brings the link back without a new scan.
-    rig.link->Reconnect();
-    EXPECT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
+    // "ReConnect" brings the link back without a new scan and lists the memories again.
+    EXPECT_EQ(rig.session->ReConnect(), SessionResult::Ok);
+    EXPECT_TRUE(rig.link->isConnected());
+    EXPECT_FALSE(rig.session->memoryEntries().isEmpty());
+    EXPECT_EQ(rig.session->Read_Datei(entry), SessionResult::Ok);
 }
 
 TEST_F(SessionFaults, LinkLostDuringStorageReadout)
