@@ -147,6 +147,9 @@ TEST_F(MesTest, MoreThan5000LinesKeepsTheFirst5000)
     EXPECT_TRUE(res.truncated);
     EXPECT_EQ(res.linesDropped, 3);
     EXPECT_EQ(res.message, QStringLiteral("Maximale Werteanzahl überschritten 5000"));
+    texts.setLanguage(1);
+    EXPECT_EQ(OpenMesFile(writeFile(QStringLiteral("big.mes"), text), model).message,
+              QStringLiteral("Maximal number of data exceeded 5000"));
     EXPECT_EQ(store.row(5000).Number, 5000);
     EXPECT_DOUBLE_EQ(store.row(5000).Value, 10.123); // four decimals are cut to three
     EXPECT_EQ(stats.StatCount, 5000);

@@ -158,3 +158,29 @@ TEST_F(EditingTest, DeleteTable)
     EXPECT_EQ(store.OnlineCounter, 1);
     EXPECT_TRUE(stats.Lines().isEmpty());
 }
+
+TEST_F(EditingTest, RefusalMessagesInBothLanguages)
+{
+    fill({10, 12, 14});
+    struct Case {
+        int language;
+        QVector<int> marks;
+        QString message;
+    };
+    const Case cases[] = {
+        {0, {}, QStringLiteral("Kein Eintrag ausgewählt")},
+        {1, {}, QStringLiteral("No entry selected")},
+        {0, {0, 1}, QStringLiteral("Bitte nur eine Zeile auswählen")},
+        {1, {0, 1}, QStringLiteral("Please choose only one row")},
+    };
+    for (const Case& c : cases) {
+        texts.setLanguage(c.language);
+        refill();
+        for (int m : c.marks)
+            model.ToggleRowHighlight(m);
+        shown.clear();
+        editor.cmdFlexZeileLoeschen_Click();
+        EXPECT_EQ(shown, QStringList{c.message});
+        EXPECT_EQ(store.countRows(), 3);
+    }
+}
