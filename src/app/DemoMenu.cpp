@@ -52,7 +52,7 @@ void PrepareDemoSettings(const sim::SimBleClient& simulator)
         return;
     QDir().mkpath(AppDataPath());
     // Minimum, maximum, target, 80/20 rule: a band that some readings miss.
-    const QString line = def.model == DeviceModel::ThicknessA ? QStringLiteral("78;95;0;0;") : QStringLiteral("56;68;0;0;");
+    const QString line = def.model == DeviceModel::ThicknessA ? QStringLiteral("80;90;0;0;") : QStringLiteral("56;68;0;0;");
     WriteTextFileAtomic(path, line + QStringLiteral("\r\n"));
 }
 

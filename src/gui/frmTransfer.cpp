@@ -234,6 +234,8 @@ void frmTransfer::buildControls()
     MSFlex->horizontalHeader()->setHighlightSections(false);
     MSFlex->setWordWrap(false);
     MSFlex->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 56);
+    MSFlex->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    MSFlex->verticalHeader()->setDefaultSectionSize(QFontMetrics(mono).height() + 6);
     centre->addWidget(MSFlex, 1);
 
     auto* edit = new QHBoxLayout;
@@ -257,30 +259,42 @@ void frmTransfer::buildControls()
     centre->addWidget(frmwait);
 
     // Right: instrument picture and reading display, statistics and chart.
-    auto* right = new QVBoxLayout;
-    outer->addLayout(right, 0);
+    // The column has a fixed width from the font, so pictures never push the
+    // table aside; pictures are scaled into boxes of fixed size.
+    const QFontMetrics monoMetrics(mono);
+    const int rightWidth = monoMetrics.horizontalAdvance(QLatin1Char('0')) * 36 + 24;
+    auto* rightPanel = m_rightPanel = new QWidget(central);
+    rightPanel->setObjectName(QStringLiteral("rightPanel"));
+    rightPanel->setFixedWidth(rightWidth);
+    auto* right = new QVBoxLayout(rightPanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(rightPanel, 0);
 
-    frmPic = named(new QFrame(central), "frmPic");
+    frmPic = named(new QFrame(rightPanel), "frmPic");
     frmPic->setAutoFillBackground(true);
     frmPic->setFrameShape(QFrame::StyledPanel);
     auto* pic = new QVBoxLayout(frmPic);
+    pic->setContentsMargins(0, 0, 0, 6);
     picRahmen = named(new QLabel(frmPic), "picRahmen");
-    picRahmen->setAlignment(Qt::AlignCenter);
+    picRahmen->setFixedHeight(qMax(12, (rightWidth - 2) * 90 / 1200));
+    picRahmen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     picQV = named(new QLabel(frmPic), "picQV");
-    picQV->setAlignment(Qt::AlignCenter);
-    picQV->setMinimumSize(160, 160);
+    // Instrument pictures are 4:5.
+    const int picHeight = qMax(120, monoMetrics.height() * 12);
+    picQV->setFixedSize(picHeight * 4 / 5, picHeight);
     lblName = named(new QLabel(frmPic), "lblName");
     lblName->setAlignment(Qt::AlignCenter);
+    lblName->setWordWrap(true);
     QFont nameFont = lblName->font();
     nameFont.setBold(true);
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.3);
     lblName->setFont(nameFont);
     pic->addWidget(picRahmen);
-    pic->addWidget(picQV, 1);
+    pic->addWidget(picQV, 0, Qt::AlignHCenter);
     pic->addWidget(lblName);
     right->addWidget(frmPic);
 
-    txtSpeicher = named(new QLineEdit(central), "txtSpeicher");
+    txtSpeicher = named(new QLineEdit(rightPanel), "txtSpeicher");
     txtSpeicher->setReadOnly(true);
     txtSpeicher->setFocusPolicy(Qt::NoFocus);
     txtSpeicher->setAlignment(Qt::AlignCenter);
@@ -289,20 +303,26 @@ void frmTransfer::buildControls()
     reading.setBold(true);
     txtSpeicher->setFont(reading);
     right->addWidget(txtSpeicher);
+    // An empty reading display is no use: it shows only while it has a text.
+    connect(txtSpeicher, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_rightPanel->isVisible() || isConnected())
+            txtSpeicher->setVisible(!text.isEmpty());
+    });
 
-    FrameStatistik = named(new QGroupBox(central), "FrameStatistik");
+    FrameStatistik = named(new QGroupBox(rightPanel), "FrameStatistik");
     auto* stat = new QVBoxLayout(FrameStatistik);
     picOxel = named(new QLabel(FrameStatistik), "picOxel");
-    picOxel->setAlignment(Qt::AlignCenter);
+    const int logoWidth = rightWidth * 2 / 3;
+    picOxel->setFixedSize(logoWidth, logoWidth / 3);
     lstStat = named(new QListWidget(FrameStatistik), "lstStat");
     lstStat->setFont(mono);
     lstStat->setSelectionMode(QAbstractItemView::NoSelection);
     lstStat->setFocusPolicy(Qt::NoFocus);
-    lstStat->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 34);
+    lstStat->setMinimumHeight(monoMetrics.height() * 10);
     MSChart1 = new ChartView(FrameStatistik, QStringLiteral("MSChart1"));
-    MSChart1->setMinimumHeight(180);
+    MSChart1->setMinimumHeight(monoMetrics.height() * 10);
     txtMittelwert = named(new QLabel(FrameStatistik), "txtMittelwert");
-    stat->addWidget(picOxel);
+    stat->addWidget(picOxel, 0, Qt::AlignHCenter);
     stat->addWidget(lstStat, 1);
     stat->addWidget(MSChart1, 1);
     stat->addWidget(txtMittelwert);
@@ -316,6 +336,7 @@ void frmTransfer::buildControls()
     chartRow->addStretch(1);
     stat->addLayout(chartRow);
     right->addWidget(FrameStatistik, 1);
+    right->addStretch(0);
 
     MSFlex->setModel(&m_ctx.table);
     MSFlex->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -410,9 +431,14 @@ void frmTransfer::startUp()
     txtMittelwert->hide();
     frmwait->hide();
     lblName->hide();
+    // Nothing to show on the right before an instrument is identified.
+    txtSpeicher->hide();
+    m_rightPanel->hide();
 
     // 9
     setWindowTitle(WindowTitle());
+    const QFontMetrics fm(font());
+    resize(fm.averageCharWidth() * 170, fm.height() * 44);
     // 10-11
     m_ctx.texts.setLanguage(m_ctx.texts.language());
     m_ctx.texts.fillMessageTables(&m_ctx.log);
@@ -492,8 +518,11 @@ void frmTransfer::applyLanguage()
 
 void frmTransfer::chooseLanguage(int language)
 {
+    const int before = m_ctx.texts.language();
     m_ctx.texts.setLanguage(language);
     applyLanguage();
+    m_ctx.table.refreshHeaders();
+    relabelMemorySource(before);
     if (auto error = m_ctx.settings.Voreinstellungen(QStringLiteral("SS")))
         m_prompts.warning(this, *error);
     if (auto error = m_ctx.settings.Voreinstellungen(QStringLiteral("PI")))
@@ -502,6 +531,34 @@ void frmTransfer::chooseLanguage(int language)
         Focus_setzen();
     German->setChecked(language == 0);
     English->setChecked(language != 0);
+}
+
+void frmTransfer::relabelMemorySource(int previousLanguage)
+{
+    const Texts& t = m_ctx.texts;
+    // The memory source is named with message 32 ("Speicher"/"Memory").
+    const QString oldWord = t.text(Texts::Message, 32, previousLanguage) + QLatin1Char(' ');
+    const QString newWord = t.message(32) + QLatin1Char(' ');
+    auto& captions = m_ctx.captions;
+    if (oldWord != newWord && captions.MemorySourceName.startsWith(oldWord)) {
+        captions.MemorySourceName.replace(0, oldWord.size(), newWord);
+        if (captions.OptFECaption.startsWith(oldWord))
+            captions.OptFECaption.replace(0, oldWord.size(), newWord);
+    }
+    showCaptions();
+    // Storage-scheme entries begin with message 76 ("S"/"M").
+    const QString oldLetter = t.text(Texts::Message, 76, previousLanguage);
+    const QString newLetter = t.message(76);
+    if (oldLetter != newLetter && m_ctx.identity.flag(1).trimmed() == QLatin1String("4")) {
+        for (int i = 0; i < cmbSpeicher->count(); ++i) {
+            QString entry = cmbSpeicher->itemText(i);
+            if (entry.startsWith(oldLetter))
+                cmbSpeicher->setItemText(i, entry.replace(0, oldLetter.size(), newLetter));
+        }
+        if (m_memoryBoxText == t.text(Texts::Message, 47, previousLanguage))
+            m_memoryBoxText = t.message(47);
+        cmbSpeicher->setPlaceholderText(m_memoryBoxText);
+    }
 }
 
 bool frmTransfer::isConnected() const

@@ -212,6 +212,8 @@ private:
     void copyManuals();
     void showManual();
     void showInfo();
+    // After a language switch: memory source caption and memory list entries.
+    void relabelMemorySource(int previousLanguage);
     void showKeyEvents();
     void showClock();
     MemorySource memorySource() const;
@@ -246,6 +248,7 @@ private:
     std::unique_ptr<Session> m_session;
     std::unique_ptr<TableEditor> m_editor;
     BLE* m_ble = nullptr;
+    QWidget* m_rightPanel = nullptr;
     frmProjekt* m_projekt = nullptr;
     // Chart data of the last time the compact chart was shown; the large chart reads it.
     std::unique_ptr<ChartData> m_chartData;

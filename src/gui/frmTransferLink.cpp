@@ -239,8 +239,9 @@ void frmTransfer::showIdentification(const SessionView& view)
         frmPic->setPalette(p);
     }
     picQV->clear();
+    // The picture box has the pictures' 4:5 shape: every picture is scaled into it.
     if (!view.picturePath.isEmpty())
-        ShowPictureFile(picQV, view.picturePath, view.pictureStretched);
+        ShowPictureFile(picQV, view.picturePath, true);
     frmPic->setVisible(view.frmPicShown);
 
     if (!view.framePicturePath.isEmpty()) {
@@ -287,6 +288,8 @@ void frmTransfer::showIdentification(const SessionView& view)
         m_ctx.table.setHeaderDate(QDate::fromString(view.connectionDate, QStringLiteral("dd.MM.yyyy")));
     m_ctx.table.refreshHeaders();
 
+    m_rightPanel->show();
+    txtSpeicher->show();
     for (QWidget* w : {static_cast<QWidget*>(FrameWerte), static_cast<QWidget*>(FrameStatistik),
                        static_cast<QWidget*>(FrameBefehle), static_cast<QWidget*>(cmdProjekt),
                        static_cast<QWidget*>(cmdWerte)})

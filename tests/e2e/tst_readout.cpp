@@ -113,6 +113,11 @@ void tst_readout::fileSchemeMemoryIsReadWithProgress()
         QVERIFY2(app.get<QWidget>(name)->isEnabled(), name);
     QVERIFY(app.window->link().state().MeasureSubscribed);
     QVERIFY(app.prompts.messages.isEmpty());
+
+    // The source caption follows the language.
+    app.window->English->trigger();
+    QCOMPARE(fe->text(), QStringLiteral("Memory m001 (20)"));
+    QCOMPARE(app.rows(), 20);
 }
 
 void tst_readout::storageSchemeMemoryIsRead()
@@ -129,6 +134,14 @@ void tst_readout::storageSchemeMemoryIsRead()
     QVERIFY(listHas(app.get<QListWidget>("lstStat"), QStringLiteral("Anzahl")));
     QVERIFY(app.window->link().state().MeasureSubscribed);
     QVERIFY(app.prompts.messages.isEmpty());
+
+    // English: "M" entries, "Memory" caption; reading still works.
+    app.window->English->trigger();
+    QCOMPARE(box->itemText(0), QStringLiteral("M1    (12)  "));
+    QCOMPARE(app.get<QRadioButton>("optFE")->text(), QStringLiteral("Memory 1 (12)"));
+    box->setCurrentIndex(1);
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QCOMPARE(app.rows(), 7);
 }
 
 void tst_readout::emptyStorageMemorySaysSo()
