@@ -7,6 +7,7 @@
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QLocale>
 
 namespace oxel {
 
@@ -21,7 +22,8 @@ QPen MakePen(const QColor& c, int units, Qt::PenStyle style)
     QPen pen(c);
     pen.setWidthF(ChartView::PenWidthPx(units));
     pen.setStyle(style);
-    pen.setCapStyle(Qt::FlatCap);
+    pen.setCapStyle(style == Qt::SolidLine ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
     return pen;
 }
 
@@ -41,12 +43,25 @@ ChartView::ChartView(QWidget* parent, const QString& name) : QChartView(parent)
 {
     setObjectName(name);
     setRenderHint(QPainter::Antialiasing);
+    freshChart();
+    setMinimumSize(160, 120);
+}
+
+QChart* ChartView::freshChart()
+{
+    // A new chart for every drawing: axes removed from a chart can leave
+    // their labels painted behind the new ones.
     auto* c = new QChart;
     c->setAnimationOptions(QChart::NoAnimation);
     c->legend()->hide();
     c->setBackgroundRoundness(0);
+    // Axis numbers with the user's decimal separator.
+    c->setLocalizeNumbers(true);
+    c->setLocale(QLocale());
+    QChart* old = chart();
     setChart(c);
-    setMinimumSize(160, 120);
+    delete old;
+    return c;
 }
 
 double ChartView::PenWidthPx(int controlUnits)
@@ -54,7 +69,8 @@ double ChartView::PenWidthPx(int controlUnits)
     return 1.0 + std::max(0, controlUnits) / 20.0;
 }
 
-void ChartView::addAxes(const ChartData& data, double xMin, double xMax, int labelAt, const QString& yTitle)
+void ChartView::addAxes(const ChartData& data, double xMin, double xMax, int labelAt, const QString& yTitle,
+                        bool withLines)
 {
     QChart* c = chart();
     auto* x = new QCategoryAxis;
@@ -67,15 +83,32 @@ void ChartView::addAxes(const ChartData& data, double xMin, double xMax, int lab
     x->setMinorGridLineVisible(false);
     x->setLineVisible(true);
 
+    // The statistics range, widened to the target and limit lines drawn, so
+    // that no line named in the legend lies outside the plot.
+    double lo = data.axisMinimum();
+    double hi = data.axisMaximum();
+    if (withLines) {
+        if (data.hasTarget) {
+            lo = std::min(lo, data.target);
+            hi = std::max(hi, data.target);
+        }
+        if (data.hasLimits) {
+            lo = std::min(lo, data.minLimit);
+            hi = std::max(hi, data.maxLimit);
+        }
+    }
     auto* y = new QValueAxis;
-    y->setRange(data.axisMinimum(), data.axisMaximum());
+    y->setRange(lo, hi);
     y->setGridLineVisible(false);
     y->setMinorGridLineVisible(false);
     y->setTickCount(5);
     y->applyNiceNumbers();
     // Nice numbers may widen the range; never narrow it below the data.
-    if (y->min() > data.axisMinimum() || y->max() < data.axisMaximum())
-        y->setRange(data.axisMinimum(), data.axisMaximum());
+    if (y->min() > lo || y->max() < hi)
+        y->setRange(lo, hi);
+    const double span = y->max() - y->min();
+    const int decimals = span >= 20 ? 0 : span >= 2 ? 1 : span >= 0.2 ? 2 : 3;
+    y->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
     if (!yTitle.isEmpty()) {
         QFont f(QStringLiteral("Arial"));
         f.setPointSize(16);
@@ -117,7 +150,7 @@ void ChartView::drawLines(const ChartData& data, const ChartLabels* labels, Pens
         c->addSeries(ConstantLine(labels ? labels->maxSeries : QString(), data.maxLimit, x0, x1,
                                   MakePen(kLimitColour, pens.limits, Qt::DotLine)));
     }
-    addAxes(data, x0, x1, data.N, labels ? labels->yTitle : QString());
+    addAxes(data, x0, x1, data.N, labels ? labels->yTitle : QString(), true);
 }
 
 void ChartView::drawBars(const ChartData& data)
@@ -137,16 +170,12 @@ void ChartView::drawBars(const ChartData& data)
     bars->append(set);
     c->addSeries(bars);
     // Bars sit at 0..N-1; the last one carries the point number.
-    addAxes(data, -0.5, std::max(1, data.N) - 0.5, data.N - 1, QString());
+    addAxes(data, -0.5, std::max(1, data.N) - 0.5, data.N - 1, QString(), false);
 }
 
 void ChartView::drawCompact(const ChartData& data)
 {
-    QChart* c = chart();
-    c->removeAllSeries();
-    for (QAbstractAxis* a : c->axes())
-        c->removeAxis(a), delete a;
-    c->legend()->hide();
+    QChart* c = freshChart();
     c->setMargins(QMargins(2, 2, 2, 2));
     m_type = Line;
     drawLines(data, nullptr, Pens{40, 10, 10});
@@ -154,10 +183,7 @@ void ChartView::drawCompact(const ChartData& data)
 
 void ChartView::drawLarge(const ChartData& data, const ChartLabels& labels)
 {
-    QChart* c = chart();
-    c->removeAllSeries();
-    for (QAbstractAxis* a : c->axes())
-        c->removeAxis(a), delete a;
+    QChart* c = freshChart();
     c->legend()->show();
     c->legend()->setAlignment(Qt::AlignBottom);
     if (m_type == Bar) {

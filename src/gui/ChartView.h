@@ -30,12 +30,14 @@ public:
     static double PenWidthPx(int controlUnits);
 
 private:
+    QChart* freshChart();
     struct Pens {
         int data, target, limits;
     };
     void drawLines(const ChartData& data, const ChartLabels* labels, Pens pens);
     void drawBars(const ChartData& data);
-    void addAxes(const ChartData& data, double xMin, double xMax, int labelAt, const QString& yTitle);
+    void addAxes(const ChartData& data, double xMin, double xMax, int labelAt, const QString& yTitle,
+                 bool withLines);
 
     int m_type = Line;
 };

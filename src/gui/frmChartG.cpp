@@ -31,9 +31,6 @@ frmChartG::frmChartG(AppContext& ctx, const ChartData& data, const QString& yTit
     lblMinMax->setObjectName(QStringLiteral("lblMinMax"));
     lblImpulszeit = new QLabel(this);
     lblImpulszeit->setObjectName(QStringLiteral("lblImpulszeit"));
-    // The dashes stand for the dotted lines of the chart: draw them in the
-    // target colour so the eye links the two.
-    lblStrich->setStyleSheet(QStringLiteral("color: rgb(150, 0, 0); font-weight: bold;"));
 
     auto* stats = new QHBoxLayout;
     stats->addWidget(lblMinMax);

@@ -100,7 +100,8 @@ private slots:
 
         auto* y = qobject_cast<QValueAxis*>(w.MSChartG->chart()->axes(Qt::Vertical).value(0));
         QVERIFY(y);
-        QVERIFY(y->min() <= 39 && y->max() >= 55);
+        // The range holds the readings and every line in the legend (max limit 60).
+        QVERIFY(y->min() <= 39 && y->max() >= 60);
         QCOMPARE(y->titleText(), QStringLiteral("\u00B5m"));
         auto* x = qobject_cast<QCategoryAxis*>(w.MSChartG->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(x);
@@ -138,7 +139,7 @@ private slots:
         // And back: the lines return.
         w.cmdChartType->click();
         QCOMPARE(w.MSChartG->chartType(), int(ChartView::Line));
-        QCOMPARE(Lines(c).size(), 4);
+        QCOMPARE(Lines(w.MSChartG->chart()).size(), 4);
     }
 
     void compactChartWithoutLimitsHasOneSeries()
