@@ -1,5 +1,6 @@
 #include "table/MeasurementTableModel.h"
 
+#include "app/DateText.h"
 #include "app/Texts.h"
 #include "model/Format.h"
 
@@ -218,7 +219,9 @@ int MeasurementTableModel::AppendLiveRow(int row)
 
     const MeasurementRow& r = m_store.row(row);
     if (!dateLayout() && !r.DateText.trimmed().isEmpty()) {
-        const QDate d = QDate::fromString(r.DateText.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        QDate d = QDate::fromString(r.DateText.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        if (!d.isValid())
+            d = ParseShortDate(r.DateText.trimmed());
         if (d.isValid())
             setHeaderDate(d);
     }

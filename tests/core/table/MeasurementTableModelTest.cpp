@@ -162,3 +162,19 @@ TEST_F(TableModelTest, SourceCaptionCountSuffix)
     refill();
     EXPECT_EQ(captions.OptFECaption, QStringLiteral("M3 (3)"));
 }
+
+TEST_F(TableModelTest, LiveRowDateBecomesTheHeaderWithoutDateProfile)
+{
+    id.profile = QStringLiteral("4LE2+ 2");
+    store.TableIndex = MeasurementStore::OnlineTable;
+    model.setHeaderDate(QDate(2024, 7, 1));
+    put(1, 1, 10);
+    store.row(1).DateText = QStringLiteral("16.07.2024");
+    model.AppendLiveRow(1);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("16.07.2024"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    put(2, 2, 10);
+    store.row(2).DateText = QStringLiteral("7/17/2024");
+    model.AppendLiveRow(2);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("17.07.2024"));
+}
