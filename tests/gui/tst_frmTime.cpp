@@ -2,6 +2,12 @@
 // Escape, setting the clock and the close sequences.
 #include "TempEnv.h"
 
+// The link test rig: a session over the simulated radio.
+#ifndef OXEL_TEST_DATA_DIR
+#define OXEL_TEST_DATA_DIR OXEL_SOURCE_DATA_DIR
+#endif
+#include "../core/link/LinkRig.h"
+
 #include "frmTime.h"
 
 #include "app/AppContext.h"
@@ -148,6 +154,35 @@ private slots:
         QTRY_VERIFY(!w.clockRunning());
         w.close();
         QTRY_VERIFY(!w.isVisible());
+    }
+
+    // The window on a real session with a simulated instrument: clock reads
+    // while open, live readings paused, the set command, live readings back.
+    void withSimulatedInstrument()
+    {
+        LinkRig rig(1);
+        QVERIFY(rig.ready(DeviceModel::ThicknessA));
+        QCOMPARE(rig.session->SubscribeLive(), SessionResult::Ok);
+        QVERIFY(rig.link->state().MeasureSubscribed);
+        AppContext app;
+        app.texts.setLanguage(1);
+        rig.client.resetCounters();
+
+        frmTime w(app, *rig.session);
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.txtDateTime->text().isEmpty(), 5000);
+        QVERIFY(!rig.link->state().MeasureSubscribed);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.client.commandsWritten().count(QStringLiteral("$glt!")) >= 2, 5000);
+
+        w.cmdAkt->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 8000);
+        QCOMPARE(w.lblDatelog->text(), QStringLiteral("Date/Time set done"));
+        QCOMPARE(w.txtDateTime->text(), QStringLiteral("2024-03-05/07:08:09"));
+        const QStringList cmds = rig.client.commandsWritten();
+        const int set = cmds.indexOf(QStringLiteral("$slt?2024-03-05/07:08:09!\r\n"));
+        QVERIFY2(set > 0, qPrintable(cmds.join(QLatin1Char('|'))));
+        QVERIFY(!cmds.mid(set).contains(QStringLiteral("$glt!")));
+        QVERIFY(rig.link->state().MeasureSubscribed);
     }
 };
 
