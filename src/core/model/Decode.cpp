@@ -6,6 +6,7 @@
 #include "model/Hex.h"
 #include "model/Units.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -61,8 +62,8 @@ float SingleFromBits(quint32 bits)
     return f;
 }
 
-// Bits 3..0 of the flag byte of a flux meter record that the unit the
-// instrument is set to expects; empty when the unit expects none.
+// The type a flux meter record must have for the unit the instrument is set
+// to; empty when the unit expects none.
 QString ExpectedFluxType(const QString& unit)
 {
     static const struct {
@@ -95,7 +96,7 @@ QString ExpectedFluxType(const QString& unit)
 // only and leave the rest in the base unit.
 class MemoryConverter {
 public:
-    MemoryConverter(DecodeContext& ctx)
+    explicit MemoryConverter(DecodeContext& ctx)
         : m_ctx(ctx), m_source(BaseUnit(ctx.id, false)), m_target(ctx.id.currentUnit),
           m_active(!ctx.id.unitsConvertedByDevice)
     {
@@ -181,7 +182,7 @@ struct DecodeCache {
         if (!date.isValid() || !time.isValid())
             return {};
         if (date != offsetDate || time.hour() != offsetHour) {
-            // The hour a clock change happens in is left to Qt every time.
+            // An hour with a clock change in it is never memoised.
             const QDateTime probe(date, QTime(time.hour(), 0));
             const QDateTime next = probe.addSecs(3599);
             if (!probe.isValid() || !next.isValid() || next.offsetFromUtc() != probe.offsetFromUtc()
@@ -391,7 +392,7 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
 
     if (res.kind == MemoryKind::Value) {
         MemoryConverter convert(ctx);
-        const QDateTime headerDate = CacheOf(ctx).local(res.header.date);
+        const QDateTime& headerDate = res.header.date;
         const QString dateText = res.header.date.isValid() ? DateTimeText(res.header.date) : QStringLiteral(" ");
         for (qsizetype i = 0; i < itemCount; ++i) {
             quint8 b[4];

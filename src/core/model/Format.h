@@ -30,7 +30,8 @@ double RoundedDisplayValue(double value, QStringView unit, const DeviceIdentity&
 QString Ausrichten(int width, const QString& text, QChar pad = QLatin1Char(' '), bool truncate = false);
 // Left-align: trimmed, padded with blanks, cut to exactly width.
 QString AusrichtenL(int width, const QString& text);
-// Fractional digits of a value as a number: 2.125 -> 125, 2.5 -> 5, 3 -> 0.
+// Fractional digits of a value (rounded to 3 decimals, sign ignored) as a
+// number: 2.125 -> 125, 2.5 -> 5, 0.05 -> 5, 3 -> 0.
 int GetDecimalsInt(double value);
 // Half-to-even rounding at the given decimals (0..15; negative counts as 0).
 // A value within a few ulps of a decimal half (2.675 stored as 2.67499...)

@@ -37,7 +37,7 @@ TEST(MemoryKind, FromTheFirstTwoCharactersOfTheName)
 
 TEST_F(DumpTest, HeaderFields)
 {
-    HeaderSpec h;
+    HeaderFields h;
     h.name = "Weld 7";
     h.samples = 300;
     h.intervalMs = 20;
@@ -217,7 +217,7 @@ TEST_F(DumpTest, InstrumentThatConvertsIsNotConvertedAgain)
 TEST_F(DumpTest, TraceValuesAndStatistics)
 {
     id.currentUnit = "mils";
-    HeaderSpec h;
+    HeaderFields h;
     h.samples = 3;
     h.min = 254.0f;
     h.max = 508.0f;
@@ -328,7 +328,7 @@ TEST_F(DumpTest, MalformedDumpsDecodeWhatIsSound)
     }
     {
         // Lower-case hex is fine; a trace header with a negative count keeps nothing.
-        HeaderSpec h;
+        HeaderFields h;
         h.samples = -5;
         const DumpResult r = decode((Header(h) + HexSingle(1.0f)).toLower(), "t");
         EXPECT_FALSE(r.malformed);

@@ -106,7 +106,7 @@ using DateBytes = std::array<quint8, 6>;
 inline const DateBytes kJuly15 = {10, 30, 12, 15, 7, 24}; // 15.07.2024 12:30:10
 
 // 160-byte header. The series name is stored last character first.
-struct HeaderSpec {
+struct HeaderFields {
     QString name;
     DateBytes date = kJuly15;
     qint16 samples = 0;
@@ -114,7 +114,7 @@ struct HeaderSpec {
     float min = 0, max = 0, mean = 0, stddev = 0, pulse = 0;
 };
 
-inline QString Header(const HeaderSpec& h)
+inline QString Header(const HeaderFields& h)
 {
     quint8 b[160] = {};
     const QByteArray name = h.name.toLatin1();
