@@ -172,7 +172,6 @@ MeasurementTableModel::FillResult MeasurementTableModel::FillMSFlexOne()
         // the row is written, as the per-row fill does.
         m_paint[i - 1] = paintFor(m_store.row(i));
         feedRow(i, true);
-        m_stats.AbsoluteStatistics = true;
     }
     endResetModel();
     if (n > 0) {
