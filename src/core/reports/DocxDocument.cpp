@@ -23,6 +23,7 @@ const char kContentTypes[] =
     R"(<Default Extension="xml" ContentType="application/xml"/>)"
     R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
     R"(<Override PartName="/word/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
+    R"(<Override PartName="/word/fontTable.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.fontTable+xml"/>)"
     R"(</Types>)";
 
 const char kPackageRels[] =
@@ -37,7 +38,18 @@ const char kDocumentRels[] =
     "\n"
     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
     R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+    R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/fontTable" Target="fontTable.xml"/>)"
     R"(</Relationships>)";
+
+// Declares the font as a fixed-pitch one, so a word processor that lacks it
+// substitutes another monospaced font and the columns still line up.
+const char kFontTable[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    "\n"
+    R"(<w:fonts xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+    R"(<w:font w:name="Lucida Console"><w:altName w:val="Courier New"/><w:panose1 w:val="020B0609040504020204"/><w:charset w:val="00"/>)"
+    R"(<w:family w:val="modern"/><w:pitch w:val="fixed"/></w:font>)"
+    R"(</w:fonts>)";
 
 QByteArray RunProperties()
 {
@@ -130,6 +142,7 @@ QString WriteZip(const QString& path, const QString& text)
         {"word/_rels/document.xml.rels", QByteArray(kDocumentRels)},
         {"word/document.xml", DocxDocumentXml(text)},
         {"word/styles.xml", StylesXml()},
+        {"word/fontTable.xml", QByteArray(kFontTable)},
     };
     for (const auto& [name, bytes] : parts) {
         zip_source_t* source = zip_source_buffer(guard.archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
