@@ -589,8 +589,8 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
         res.problem = QStringLiteral("table full");
         return res;
     }
-    store.row(store.RowCounter) = row;
     res.counted = !(row.Value == 0.0 && row.Number == 0);
+    store.row(store.RowCounter) = std::move(row);
     if (res.counted) {
         ++store.RowCounter;
         if (online && id.flagChar(3) == QLatin1Char('E'))

@@ -166,7 +166,7 @@ QString NormaliseUnit(const QString& unit, const DeviceIdentity& id)
     if (!unit.isEmpty() && unit.at(0) == QChar(0x00B5))
         result = QChar(0x00B5) + unit.mid(1);
     for (const Spelling& s : kSpellings) {
-        if (unit == s.input) {
+        if (unit.size() == s.input.size() && unit == s.input) {
             result = s.result.toString();
             break;
         }
@@ -202,7 +202,7 @@ namespace {
 double Factor(QStringView s, QStringView t)
 {
     for (const auto& f : kFactors)
-        if (f.source == s && f.target == t)
+        if (f.source.size() == s.size() && f.target.size() == t.size() && f.source == s && f.target == t)
             return f.factor;
     return 1.0;
 }
