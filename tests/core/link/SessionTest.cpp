@@ -470,3 +470,33 @@ TEST_F(SessionFaults, NoProcedureWithoutLink)
     EXPECT_EQ(rig.session->Read_Datei(QStringLiteral("m001")), SessionResult::LinkLost);
     EXPECT_EQ(rig.session->ReadBattery(), SessionResult::NotConnected);
 }
+
+TEST(SessionMemory, StorageLinesShortOnesCountedEmptyOnesNot)
+{
+    LinkRig rig(0);
+    auto d = rig.def(DeviceModel::ThicknessB);
+    const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9));
+    QStringList lines;
+    for (int i = 1; i <= 6; ++i)
+        lines << sim::columnReadingText(sim::SimReading{i, 50.0 + i, 1, QStringLiteral("ym"), QStringLiteral("FE"), t}, t);
+    lines.insert(2, QStringLiteral("short"));   // counted, not entered
+    lines.insert(4, QString());                 // neither
+    sim::SimMemory m;
+    m.name = QStringLiteral("7");
+    m.lines = lines;                            // 8 lines: the directory says 8 values
+    d.memories = {m};
+    d.address = QStringLiteral("D0CF5E10DDDD");
+    rig.client.addInstrument(d);
+    rig.link->connectTo(d.address, d.name);
+    ASSERT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
+    ASSERT_EQ(rig.session->Initialisierung(), SessionResult::Ok);
+    ASSERT_EQ(rig.session->SpeicherInfoLesen(true), SessionResult::Ok);
+    ASSERT_EQ(rig.session->memoryEntries(), QStringList{QStringLiteral("S7    (8)   ")});
+    rig.client.resetCounters();
+    ASSERT_EQ(rig.session->readStorageMemory(rig.session->memoryEntries().first()), SessionResult::Ok);
+    // Six readings entered; the short line took one of the eight places.
+    EXPECT_EQ(rig.store.countRows(0), 6);
+    EXPECT_EQ(rig.store.row(0, 6).Number, 6);
+    // Seven lines count towards the eight announced, so the end comes with an empty read.
+    EXPECT_EQ(rig.client.operationLog().filter(QStringLiteral("read S2/C2")).size(), 3);
+}
