@@ -1,10 +1,12 @@
 #include "charts/ChartData.h"
 
 #include "app/Texts.h"
+#include "model/Decode.h"
 #include "model/DeviceIdentity.h"
 #include "table/Statistics.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace oxel {
@@ -63,6 +65,21 @@ ChartStatistics ChartStatisticsFrom(const Statistics& s)
     c.maxText = s.MaxText;
     c.meanText = s.MeanText;
     return c;
+}
+
+ChartTrace ChartTraceFrom(const MeasurementStore& store, const MemoryHeader& header, const QString& unit)
+{
+    ChartTrace t;
+    const int available = int(store.TraceValues.size()) - 1;
+    const int n = std::clamp(std::min(header.sampleCount, available), 0, MeasurementStore::MaxRows);
+    t.values.reserve(n);
+    for (int i = 1; i <= n; ++i)
+        t.values.append(store.TraceValues[i]);
+    t.unit = unit;
+    t.minimum = header.traceMin;
+    t.maximum = header.traceMax;
+    t.pulseTimeMs = header.pulseTimeMs;
+    return t;
 }
 
 MaterialFilter MaterialFilterFrom(const Statistics& s)

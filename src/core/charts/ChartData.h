@@ -13,6 +13,7 @@ namespace oxel {
 
 class Texts;
 class Statistics;
+struct MemoryHeader;
 struct DeviceIdentity;
 
 // The material toggle of a dual-material instrument: while it is shown, its
@@ -48,6 +49,11 @@ struct ChartTrace {
     double maximum = 0.0;
     double pulseTimeMs = 0.0;
 };
+
+// The trace of the last memory read: samples 1..sample count of
+// store.TraceValues (index 0 is not a sample), the header's minimum, maximum
+// and pulse time, and the instrument's unit.
+ChartTrace ChartTraceFrom(const MeasurementStore& store, const MemoryHeader& header, const QString& unit);
 
 class ChartData {
 public:

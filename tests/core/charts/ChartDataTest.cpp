@@ -1,5 +1,7 @@
 #include "app/Texts.h"
 #include "charts/ChartData.h"
+#include "model/Decode.h"
+#include "table/Statistics.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -221,4 +223,54 @@ TEST_F(ChartDataTest, LineLabelsNameSeriesInTheCurrentLanguage)
     EXPECT_EQ(en.targetSeries, "Target value 10");
     EXPECT_EQ(en.typeButton, "Line / Bar");
     EXPECT_EQ(BarSeriesLabel(), "Data");
+}
+
+TEST_F(ChartDataTest, TraceFromTheStoreSkipsIndexZeroAndStopsAtWhatIsThere)
+{
+    store.TraceValues = {99.0, 1.5, 2.5, 3.5};
+    MemoryHeader h;
+    h.traceMin = 1.5;
+    h.traceMax = 3.5;
+    h.pulseTimeMs = 4.25;
+    struct Case {
+        int samples;
+        int expected;
+    };
+    for (const Case c : {Case{3, 3}, Case{2, 2}, Case{10, 3}, Case{-1, 0}, Case{0, 0}}) {
+        h.sampleCount = c.samples;
+        const ChartTrace t = ChartTraceFrom(store, h, QStringLiteral("mT"));
+        ASSERT_EQ(t.values.size(), c.expected) << c.samples;
+        if (c.expected > 0)
+            EXPECT_DOUBLE_EQ(t.values.first(), 1.5);
+        EXPECT_EQ(t.unit, "mT");
+        EXPECT_DOUBLE_EQ(t.pulseTimeMs, 4.25);
+    }
+    store.TraceValues.clear();
+    h.sampleCount = 5;
+    EXPECT_TRUE(ChartTraceFrom(store, h, QString()).values.isEmpty());
+}
+
+TEST_F(ChartDataTest, StatisticsAndMaterialComeFromTheTableStatistics)
+{
+    Limits limits;
+    Texts texts;
+    DeviceIdentity id;
+    Statistics stats(limits, id, texts);
+    // Nothing counted yet: the range stays 0..0 instead of 999999..-999999.
+    ChartStatistics empty = ChartStatisticsFrom(stats);
+    EXPECT_DOUBLE_EQ(empty.minimum, 0.0);
+    EXPECT_DOUBLE_EQ(empty.maximum, 0.0);
+    stats.StatCount = 2;
+    stats.StatMin = -3;
+    stats.StatMax = 7;
+    stats.MeanText = QStringLiteral("       2,00");
+    const ChartStatistics s = ChartStatisticsFrom(stats);
+    EXPECT_DOUBLE_EQ(s.minimum, -3);
+    EXPECT_DOUBLE_EQ(s.maximum, 7);
+    EXPECT_EQ(s.meanText, stats.MeanText);
+    stats.MaterialButtonVisible = true;
+    stats.MaterialSelection = QStringLiteral("NFE");
+    const MaterialFilter m = MaterialFilterFrom(stats);
+    EXPECT_TRUE(m.active);
+    EXPECT_EQ(m.caption, "NFE");
 }
