@@ -132,7 +132,7 @@ TEST(PdfReport, TextLayerHoldsEveryLineAndPagesFollow)
         << fonts.toStdString();
 }
 
-TEST(PdfReport, FailedWriteKeepsOldFile)
+TEST(PdfReport, FailedWriteReportsTheFault)
 {
     QTemporaryDir dir;
     EXPECT_FALSE(WriteReportPdf(dir.path() + QStringLiteral("/missing/r.pdf"), QStringLiteral("x")).isEmpty());

@@ -211,7 +211,7 @@ bool XdoKeySender::Impl::bindMissing(const QString& text)
 void XdoKeySender::Impl::renewHandle()
 {
     // Let the receiver reload its keyboard map before the keys arrive.
-    QThread::msleep(200);
+    QThread::msleep(300);
     // libxdo reads the map once, when its handle is made.
     xdo_t* fresh = xdo_new(nullptr);
     if (fresh) {
