@@ -150,9 +150,12 @@ bool frmWerte::validateField(QLineEdit* box)
     const QString input = box->text();
     const LimitInput in = ValidateLimitInput(input, m_ctx.texts);
     if (!in.accepted) {
+        m_rejectedBox = box;
         say(in.message);
         return false;
     }
+    if (m_rejectedBox == box)
+        m_rejectedBox = nullptr;
     const bool corrected = !in.message.isEmpty();
     if (corrected)
         say(in.message);
@@ -210,6 +213,19 @@ void frmWerte::cmdLoeschen_Click()
 
 void frmWerte::cmdSpeichern_Click()
 {
+    // A box still holding text that is no number keeps the dialog open: the
+    // limits it stands for were never taken over.
+    for (QLineEdit* box : {txtMaxLimit, txtSoll, txtMinLimit}) {
+        const LimitInput in = ValidateLimitInput(box->text(), m_ctx.texts);
+        if (!in.accepted) {
+            if (m_rejectedBox != box)
+                say(in.message);
+            m_rejectedBox = box;
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+            return;
+        }
+    }
     LimitsChanged = true;
     emit limitsSaved();
     accept();

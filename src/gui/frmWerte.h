@@ -70,6 +70,7 @@ private:
     AppContext& m_ctx;
     Limits& m_limits;
     bool m_loading = false;
+    QLineEdit* m_rejectedBox = nullptr; // last box refused on leaving it
 };
 
 } // namespace oxel

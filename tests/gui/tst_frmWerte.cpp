@@ -206,6 +206,26 @@ private slots:
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
     }
 
+    // Clicking save while a box holds no number: one message, no closing.
+    void saveWithARefusedEntryStaysOpen()
+    {
+        open(1);
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->txtMaxLimit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dlg->txtMaxLimit->hasFocus());
+        dlg->txtMaxLimit->setText(QStringLiteral("12a"));
+        QTest::mouseClick(dlg->cmdSpeichern, Qt::LeftButton);
+        QCOMPARE(messages, QStringList{QStringLiteral("Numeric field required!")});
+        QVERIFY(!dlg->LimitsChanged);
+        QVERIFY(dlg->isVisible());
+        QTRY_VERIFY(dlg->txtMaxLimit->hasFocus());
+        dlg->txtMaxLimit->setText(QStringLiteral("12"));
+        QTest::mouseClick(dlg->cmdSpeichern, Qt::LeftButton);
+        QVERIFY(dlg->LimitsChanged);
+        QCOMPARE(ctx->settings.limits.MaxLimit, 12.0);
+    }
+
     void ruleHiddenForInstrumentsWithoutIt()
     {
         ctx->identity.profile = QStringLiteral("5LE2--2");
