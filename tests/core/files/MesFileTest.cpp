@@ -312,3 +312,26 @@ TEST_F(MesTest, MalformedLinesNeverStopTheImport)
     EXPECT_TRUE(sawCleared);
     EXPECT_TRUE(sawNoStamp);
 }
+
+TEST_F(MesTest, ValueMemoryRowsWithDateTimeTextRoundTrip)
+{
+    // Value memories carry the memory's date and time in DateText only.
+    for (int i = 1; i <= 3; ++i) {
+        MeasurementRow& r = store.row(i);
+        r.Number = i;
+        r.Value = 10 + i;
+        r.Unit = QStringLiteral("µm");
+        r.DateText = QStringLiteral("15.07.2024 12:30:10");
+        r.TimeText = QStringLiteral(" ");
+        r.Timestamp = QDateTime(QDate(2001, 1, 1), QTime(1, 1, 1)); // stale from an earlier table
+    }
+    const QString line = ReportValueRow(store.row(1), true, id);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("15.07.2024 12:30:10   ")));
+    const MesSaveResult saved = SaveMesFile(QStringLiteral("werte"), in);
+    ASSERT_TRUE(saved.written);
+    store.ClearTable();
+    ASSERT_EQ(OpenMesFile(saved.path, model).rowsRead, 3);
+    EXPECT_EQ(store.row(3).Number, 3);
+    EXPECT_DOUBLE_EQ(store.row(3).Value, 13);
+    EXPECT_EQ(store.row(3).Timestamp, QDateTime(QDate(2024, 7, 15), QTime(12, 30, 10)));
+}
