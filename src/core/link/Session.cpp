@@ -180,6 +180,11 @@ SessionResult Session::Initialisierung()
     auto lost = [&](WaitOutcome o) { return o == WaitOutcome::LinkLost || !st.Connected; };
 
     Q_EMIT waitMessage(true, message(13));
+    // The wait message goes away however the procedure ends.
+    struct HideWait {
+        Session* s;
+        ~HideWait() { Q_EMIT s->waitMessage(false, QString()); }
+    } hideWait{this};
     m_view.brandingCode.clear();
 
     // Identity.
@@ -336,7 +341,6 @@ SessionResult Session::Initialisierung()
         answerMissing = true;
     }
     Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.flag(1)));
-    Q_EMIT waitMessage(false, QString());
     if (answerMissing)
         return fail(QStringLiteral("Initialisierung"), WaitOutcome::Timeout);
     Q_EMIT procedureFinished(QStringLiteral("Initialisierung"), SessionResult::Ok);

@@ -500,3 +500,17 @@ TEST(SessionMemory, StorageLinesShortOnesCountedEmptyOnesNot)
     // Seven lines count towards the eight announced, so the end comes with an empty read.
     EXPECT_EQ(rig.client.operationLog().filter(QStringLiteral("read S2/C2")).size(), 3);
 }
+
+TEST_F(SessionFaults, LinkLostDuringInitialisation)
+{
+    ASSERT_TRUE(rig.connect(DeviceModel::ThicknessA));
+    rig.client.faults().loseLink(Op::Read, 1, Role::Command, QStringLiteral("$gpi"));
+    QSignalSpy wait(rig.session.get(), &Session::waitMessage);
+    start();
+    EXPECT_EQ(rig.session->Initialisierung(), SessionResult::LinkLost);
+    EXPECT_LT(elapsed(), 2000);
+    ASSERT_FALSE(wait.isEmpty());
+    EXPECT_FALSE(wait.last().at(0).toBool());
+    EXPECT_FALSE(rig.session->busy());
+    EXPECT_TRUE(rig.messages.contains(29));
+}
