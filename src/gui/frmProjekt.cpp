@@ -26,6 +26,9 @@ frmProjekt::frmProjekt(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::W
         txtFelder[i] = new QLineEdit(frmRahmen);
         txtFelder[i]->setObjectName(QStringLiteral("txtFelder_%1").arg(i));
         txtFelder[i]->setMinimumWidth(txtFelder[i]->fontMetrics().averageCharWidth() * 34);
+        // A field is loaded back with at most 30 characters: take no more, so
+        // what is typed is what is kept.
+        txtFelder[i]->setMaxLength(30);
         lblFelder[i]->setBuddy(txtFelder[i]);
         grid->addWidget(lblFelder[i], i - 1, 0);
         grid->addWidget(txtFelder[i], i - 1, 1);

@@ -99,6 +99,11 @@ private slots:
         QCOMPARE(w->txtFelder[4]->text(), QStringLiteral("Träger"));
         QCOMPARE(w->DTPDate->date(), QDate(2025, 2, 3));
 
+        // Typing stops at 30 characters, the length a field is loaded back with.
+        w->txtFelder[5]->clear();
+        QTest::keyClicks(w->txtFelder[5], QString(40, QLatin1Char('x')));
+        QCOMPARE(w->txtFelder[5]->text().size(), 30);
+
         QSignalSpy saved(w.get(), &frmProjekt::projectSaved);
         w->txtFelder[6]->setText(QStringLiteral("Probe 6"));
         w->cmdSpeichern->click();
