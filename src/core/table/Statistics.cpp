@@ -192,6 +192,14 @@ void Statistics::RenderList()
     m_lines.clear();
     if (StatCount == 0)
         return;
+    // The texts follow every count, also when the list cannot show them.
+    MinText = FormatValue(StatMinAbs, m_lastUnit, m_id).FormattedValue;
+    MaxText = FormatValue(StatMaxAbs, m_lastUnit, m_id).FormattedValue;
+    MeanText = FormatValue(StatMeanAbs, QStringLiteral("Stat"), m_id).FormattedValue;
+    const QString sd = FormatValue(StatStdDevAbs, QStringLiteral("Stat"), m_id).FormattedValue;
+    if (!sd.isEmpty() && sd != QLatin1String(" "))
+        StdDevText = sd;
+
     m_lines << ListHead << QString();
     if (!m_listMaterialText.isEmpty() && m_id.flag(5) != QLatin1String("-"))
         m_lines << m_texts.statistic(6) + QLatin1Char(' ') + m_listMaterialText;
@@ -200,13 +208,6 @@ void Statistics::RenderList()
         m_lines << m_texts.statistic(7) << m_texts.statistic(8) << m_texts.statistic(9);
         return;
     }
-
-    MinText = FormatValue(StatMinAbs, m_lastUnit, m_id).FormattedValue;
-    MaxText = FormatValue(StatMaxAbs, m_lastUnit, m_id).FormattedValue;
-    MeanText = FormatValue(StatMeanAbs, QStringLiteral("Stat"), m_id).FormattedValue;
-    const QString sd = FormatValue(StatStdDevAbs, QStringLiteral("Stat"), m_id).FormattedValue;
-    if (!sd.isEmpty() && sd != QLatin1String(" "))
-        StdDevText = sd;
 
     const QString four(4, QLatin1Char(' '));
     m_lines << pad(13, m_texts.statistic(1)) + Ausrichten(11, QString::number(StatCount));
