@@ -19,6 +19,13 @@ def colour_of(props):
     return getattr(c, "val", c)
 
 
+def cache_of(ref):
+    try:
+        return [float(p.v) for p in ref.numRef.numCache.pt]
+    except (AttributeError, TypeError):
+        return None
+
+
 def series_of(chart):
     out = []
     for s in chart.series:
@@ -30,6 +37,7 @@ def series_of(chart):
             "name": name,
             "x": s.xVal.numRef.f if s.xVal is not None and s.xVal.numRef is not None else None,
             "y": s.yVal.numRef.f if s.yVal is not None and s.yVal.numRef is not None else None,
+            "y_cache": cache_of(s.yVal),
             "colour": colour_of(s.spPr) if s.spPr is not None else None,
             "dash": ln.prstDash if ln is not None else None,
             "compound": ln.cmpd if ln is not None else None,

@@ -410,6 +410,34 @@ QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
             continue;
         xml.insert(ln + 5, " cmpd=\"dbl\"");
     }
+    // The line series read formulas whose results the library does not know;
+    // their cached points get the values, so a viewer that does not
+    // recalculate (a preview) still draws the lines where they belong.
+    for (size_t i = 0; i < plan.series.size(); ++i) {
+        const PlannedSeries& s = plan.series[i];
+        if (s.yColumn < kWorkbookHelperColumn)
+            continue;
+        const PlannedCell* c = plan.cell(s.firstRow, s.yColumn);
+        if (!c || !std::holds_alternative<double>(c->value))
+            continue;
+        const QByteArray value = "<c:v>" + QByteArray::number(std::get<double>(c->value), 'g', 17) + "</c:v>";
+        const QByteArray marker = "<c:idx val=\"" + QByteArray::number(qsizetype(i)) + "\"/>";
+        const qsizetype at = xml.indexOf(marker);
+        const qsizetype yVal = at < 0 ? -1 : xml.indexOf("<c:yVal>", at);
+        const qsizetype yEnd = yVal < 0 ? -1 : xml.indexOf("</c:yVal>", yVal);
+        if (yEnd < 0)
+            continue;
+        QByteArray part = xml.mid(yVal, yEnd - yVal);
+        qsizetype pos = 0;
+        while ((pos = part.indexOf("<c:v>", pos)) >= 0) {
+            const qsizetype close = part.indexOf("</c:v>", pos);
+            if (close < 0)
+                break;
+            part.replace(pos, close + 6 - pos, value);
+            pos += value.size();
+        }
+        xml.replace(yVal, yEnd - yVal, part);
+    }
     if (!xml.contains("<c:plotVisOnly")) {
         const qsizetype end = xml.indexOf("</c:chart>");
         if (end >= 0)

@@ -354,6 +354,9 @@ TEST_F(XlsxWorkbook, LimitsAndTargetInEnglish)
         EXPECT_EQ(Cell(ws, helper.toLatin1().constData()).value("v").toString(), QString::fromLatin1(expect[i].ref));
     }
     EXPECT_EQ(series.at(4).toObject().value("compound").toString(), QStringLiteral("dbl"));
+    // Cached points of the lines hold the values, for viewers that do not recalculate.
+    EXPECT_EQ(series.at(2).toObject().value("y_cache").toArray(), QJsonArray({15.12, 15.12, 15.12}));
+    EXPECT_EQ(series.at(0).toObject().value("y_cache").toArray(), QJsonArray({10.0, 12.0, 14.0}));
     EXPECT_EQ(Cell(ws, "H19").value("cached").toDouble(), 15.12);
 }
 
