@@ -316,6 +316,9 @@ WaitOutcome Link::waitConnected(int timeoutMs)
         m_discovering = false;
         m_connecting = false;
         m_timer.stop();
+        m_ownDisconnect = true;
+        m_client.disconnectFromDevice();
+        m_ownDisconnect = false;
     }
     return outcome;
 }

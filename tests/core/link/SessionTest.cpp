@@ -514,3 +514,19 @@ TEST_F(SessionFaults, LinkLostDuringInitialisation)
     EXPECT_FALSE(rig.session->busy());
     EXPECT_TRUE(rig.messages.contains(29));
 }
+
+TEST_F(SessionFaults, SlowAnswersArePolledUntilTheAnswerTimerEnds)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    // Within the 1 s of polling: answered, with a few extra reads.
+    rig.client.setAnswerDelay(300);
+    rig.client.resetCounters();
+    EXPECT_EQ(rig.session->ReadBattery(), SessionResult::Ok);
+    EXPECT_GT(rig.client.readCount(), 1);
+    EXPECT_LT(rig.client.readCount(), 200);
+    // Beyond it: no answer, and the sender ends with the polling.
+    rig.client.setAnswerDelay(1500);
+    start();
+    EXPECT_EQ(rig.session->ReadBattery(), SessionResult::Timeout);
+    EXPECT_LT(elapsed(), 1000 + 1500);
+}
