@@ -69,7 +69,8 @@ private:
     }
     void put(int row, int col, double number)
     {
-        if (row < 1 || col < 1)
+        // A spreadsheet cell cannot hold NaN or infinity; such a cell stays empty.
+        if (row < 1 || col < 1 || !std::isfinite(number))
             return;
         m_plan.cells[{row, col}].value = number;
     }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace oxel;
 
 QT_BEGIN_NAMESPACE
@@ -217,9 +219,12 @@ TEST_F(XlsxWorkbook, PlanEdgeCases)
     in.rows = {Row(12345, 10.0, "\u00b5m"), Row(2, 12.0, "a very long unit text"), Row(0, 0.0, "\u00b5m"),
                Row(4, 20.0, "\u00b5m")};
     in.targetValue = 11.5;
+    in.statistics.front().mean = std::nan(""); // never a cell a spreadsheet cannot hold
     const WorkbookPlan plan = PlanWorkbook(in, texts);
     EXPECT_EQ(plan.statisticsRow, 1); // no header lines without a CR LF
     EXPECT_EQ(Text(plan.cell(5, 1)), QStringLiteral("Mittel"));
+    const PlannedCell* mean = plan.cell(5, 2);
+    EXPECT_TRUE(mean == nullptr || mean->value.index() == 0); // NaN mean left empty
     EXPECT_EQ(Text(plan.cell(6, 1)), QStringLiteral("Regel 80/20 ok:")); // no std. dev. row for 2 readings
     EXPECT_EQ(Text(plan.cell(7, 1)), QStringLiteral("Sollwert    "));
     EXPECT_EQ(plan.minLimitRow, 0);
