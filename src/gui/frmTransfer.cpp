@@ -8,6 +8,8 @@
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
 #include "charts/ChartData.h"
+#include "keys/KeyForwarding.h"
+#include "keys/XdoKeySender.h"
 #include "link/Link.h"
 #include "link/Session.h"
 #include "table/TableEditing.h"
@@ -85,6 +87,7 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
     questions.ask = [this](const QString& text) { return m_prompts.askYesNo(this, text); };
     questions.inform = [this](const QString& text) { m_prompts.info(this, text); };
     m_editor = std::make_unique<TableEditor>(m_ctx.table, std::move(questions));
+    setKeySender(std::make_unique<XdoKeySender>());
     buildMenus();
     buildControls();
     m_ble = new BLE(m_ctx, *m_link, m_prompts, this);
@@ -94,6 +97,38 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
 }
 
 frmTransfer::~frmTransfer() = default;
+
+void frmTransfer::setKeySender(std::unique_ptr<KeySender> sender)
+{
+    m_keyForwarder.reset();
+    m_keySender = std::move(sender);
+    if (m_keySender)
+        m_keyForwarder = std::make_unique<KeyForwarder>(*m_keySender);
+}
+
+void frmTransfer::startKeyTarget()
+{
+    if (!m_keyForwarder)
+        return;
+    const auto r = m_keyForwarder->startTargetIfNeeded(m_ctx.settings.keys, m_ctx.texts.language());
+    if (r.forwardingOff)
+        m_ctx.settings.keys.KeyForwardEnabled = false;
+    if (!r.message.isEmpty())
+        m_prompts.warning(this, r.message);
+}
+
+void frmTransfer::forwardKeys(int row)
+{
+    if (!m_keyForwarder || !ShouldForwardKeys(m_ctx.settings.keys, m_ctx.store.TableIndex))
+        return;
+    const auto r = m_keyForwarder->forward(m_ctx.settings.keys,
+                                           KeyReading::fromRow(m_ctx.store.row(MeasurementStore::OnlineTable, row)),
+                                           m_ctx.store.TableIndex, m_ctx.texts.language());
+    if (!r.detail.isEmpty())
+        m_ctx.log.WriteLog(r.detail);
+    if (!r.message.isEmpty())
+        m_prompts.warning(this, r.message);
+}
 
 void frmTransfer::buildMenus()
 {
@@ -460,13 +495,16 @@ void frmTransfer::applyLanguage()
     const bool english = t.language() == 1;
     const bool connected = isConnected();
 
+    m_link->retranslate();
     m_ble->applyLanguage();
     if (m_ctx.identity.flag(2) == QLatin1String("L")) {
         m_ble->cmdConnectB->setText(t.caption(50));
         m_ble->Label1->setText(t.message(79));
     }
-    cmdConnect->setText(t.caption(connected ? 52 : 50));
-    txtWait->setText(connected ? t.caption(53) : t.message(13));
+    // A lost link keeps offering "ReConnect" and its reason in the new language.
+    const bool offline = !connected && m_link->state().WentOffline;
+    cmdConnect->setText(t.caption(connected ? 52 : offline ? 54 : 50));
+    txtWait->setText(connected ? t.caption(53) : offline ? t.message(72) : t.message(13));
 
     mnuDatei->setTitle(t.caption(0));
     cmdOpen->setText(t.caption(1));

@@ -40,6 +40,8 @@ struct MemorySource;
 class frmProjekt;
 class ChartView;
 class ChartData;
+class KeySender;
+class KeyForwarder;
 }
 
 namespace oxel::gui {
@@ -129,6 +131,8 @@ public:
     {
         m_reportHandlers[int(kind)] = std::move(handler);
     }
+    // Keystroke forwarding goes through this sender (the X11 one by default); tests give a fake.
+    void setKeySender(std::unique_ptr<KeySender> sender);
     // Opens a document with the desktop; replaced by tests.
     void setUrlOpener(std::function<bool(const QString& path)> opener) { m_openUrl = std::move(opener); }
 
@@ -252,9 +256,14 @@ private:
     frmProjekt* m_projekt = nullptr;
     // Chart data of the last time the compact chart was shown; the large chart reads it.
     std::unique_ptr<ChartData> m_chartData;
+    std::unique_ptr<KeySender> m_keySender;
+    std::unique_ptr<KeyForwarder> m_keyForwarder;
+    void startKeyTarget();
+    void forwardKeys(int row);
     int m_source = SourceMemory;
     bool m_awaitingConnection = false;
     bool m_reconnecting = false;
+    bool m_refreshShownByLink = true;
     QString m_memoryBoxText;
     QString m_lastMemoryName;
     bool m_traceShown = false;

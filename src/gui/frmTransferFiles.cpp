@@ -12,6 +12,7 @@
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
 #include "files/Evaluation.h"
+#include "keys/KeyForwarding.h"
 #include "link/Link.h"
 #include "link/Session.h"
 
@@ -181,6 +182,11 @@ void frmTransfer::showKeyEvents()
         dlg->deleteLater();
         return;
     }
+    connect(dlg, &frmTastatur::targetAppChanged, this, [this] {
+        if (m_keyForwarder)
+            m_keyForwarder->clearStarted();
+    });
+    connect(dlg, &frmTastatur::settingsSaved, this, &frmTransfer::startKeyTarget);
     dlg->open();
 }
 

@@ -83,6 +83,7 @@ void frmTransfer::bindSession()
     connect(s, &Session::batteryShown, this, &frmTransfer::showBattery);
     connect(s, &Session::messageRequested, this,
             [this](int, const QString& text) { m_prompts.warning(this, text); });
+    connect(s, &Session::keyTargetStartRequested, this, &frmTransfer::startKeyTarget);
     connect(s, &Session::languageReloaded, this, [this] {
         applyLanguage();
         m_ctx.table.refreshHeaders();
@@ -100,10 +101,6 @@ void frmTransfer::bindSession()
         if (!offline)
             Verbindungscheck();
     });
-    connect(m_link.get(), &Link::messageRequested, this, [this](int, const QString& text) {
-        if (!m_ble->isVisible())
-            m_prompts.warning(this, text);
-    });
 }
 
 void frmTransfer::showLinkView(const LinkView& view)
@@ -116,8 +113,11 @@ void frmTransfer::showLinkView(const LinkView& view)
     txtWait->setVisible(view.waitTextShown);
     picBth->setVisible(view.picBthShown);
     picBthBlitz->setVisible(view.picBthBlitzShown);
-    if (!view.refreshShown)
+    // The link hides the refresh button when it connects; the read controls
+    // by profile show it again, so only the change counts here.
+    if (!view.refreshShown && m_refreshShownByLink)
         cmdRefresh->hide();
+    m_refreshShownByLink = view.refreshShown;
 }
 
 void frmTransfer::cmdConnect_Click()
@@ -401,7 +401,7 @@ void frmTransfer::showReading(int table, int row, const QString& displayText, bo
         showFill(false, -1);
         if (m_ctx.table.rowCount() > 2 && scrollTo >= 0)
             MSFlex->scrollTo(m_ctx.table.index(scrollTo, 0));
-        // TODO(keys): hand the reading to keyboard forwarding when it is switched on.
+        forwardKeys(row);
     }
 }
 

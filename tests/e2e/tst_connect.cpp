@@ -238,6 +238,12 @@ void tst_connect::linkLossOffersReconnectAndReconnects()
     QVERIFY(app.get<QWidget>("picBthBlitz")->isVisible());
     QVERIFY(!app.get<QWidget>("picBth")->isVisible());
     QVERIFY(app.window->link().state().DeviceAddress == QStringLiteral("D0CF5E100001"));
+    // A language switch keeps the offer to reconnect.
+    app.window->English->trigger();
+    QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("ReConnect"));
+    QCOMPARE(app.get<QLabel>("txtWait")->text(), QStringLiteral("Device out of wireless range or switched off"));
+    app.window->German->trigger();
+    QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Wiederverbinden"));
 
     // A read while the link is down ends with a message, not a hang.
     QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);

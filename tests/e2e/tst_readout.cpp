@@ -6,6 +6,7 @@
 #include "frmCSV.h"
 
 #include "app/TextCodec.h"
+#include "keys/KeyForwarding.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +38,31 @@ QString fileText(const QString& path)
         return {};
     return DecodeTextFile(f.readAll());
 }
+
+// Records what would be typed into the target program.
+class RecordingKeySender : public KeySender {
+public:
+    QStringList* typed;
+    explicit RecordingKeySender(QStringList* out) : typed(out) {}
+    QString unavailableReason() const override { return {}; }
+    bool startProgram(const QString&, qint64* pid, QString*) override
+    {
+        *pid = 4242;
+        typed->append(QStringLiteral("<start>"));
+        return true;
+    }
+    Activation activate(qint64, QString*) override { return Activation::Ok; }
+    bool typeText(const QString& text, QString*) override
+    {
+        typed->append(text);
+        return true;
+    }
+    bool pressReturn(QString*) override
+    {
+        typed->append(QStringLiteral("<return>"));
+        return true;
+    }
+};
 
 // Connected to a ThicknessA gauge with memory m001 read.
 struct ReadFixture {
@@ -70,6 +96,7 @@ private slots:
     void cancelledDialogsChangeNothing();
     void csvExport();
     void limitsColourTheRows();
+    void liveReadingsAreTypedIntoTheTarget();
 };
 
 void tst_readout::fileSchemeMemoryIsReadWithProgress()
@@ -343,6 +370,23 @@ void tst_readout::limitsColourTheRows()
     }
     QVERIFY(green > 0);
     QCOMPARE(green + red, app.rows());
+}
+
+void tst_readout::liveReadingsAreTypedIntoTheTarget()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QStringList typed;
+    app.window->setKeySender(std::make_unique<RecordingKeySender>(&typed));
+    QDir().mkpath(AppDataPath());
+    QVERIFY(WriteTextFileAtomic(AppDataPath() + QStringLiteral("/Tastatur_100001.ini"),
+                                QStringLiteral("1;editor;1010;ENTER\r\n")));
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY(typed.contains(QStringLiteral("<start>")));
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return typed.contains(QStringLiteral("<return>")); }));
+    const QString all = typed.join(QString());
+    QVERIFY2(all.contains(QStringLiteral("86")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("µm")), qPrintable(all));
 }
 
 QTEST_MAIN(tst_readout)
