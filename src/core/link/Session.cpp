@@ -880,7 +880,7 @@ void Session::handleLiveReading(const QString& reading)
             Q_EMIT messageRequested(53, message(53) + QLatin1Char(' ') + QStringLiteral("5000"));
         }
         if (firstOnline)
-            Q_EMIT onlineModeRequested();
+            Q_EMIT onlineFocusRequested();
     }
     const QString display = LiveDisplayText(st.LiveAnswer);
     Q_EMIT memoryTextChanged(display);

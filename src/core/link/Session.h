@@ -137,7 +137,8 @@ Q_SIGNALS:
     void statisticsReset();                                // clear lstStat and the statistics
     void memoryRead(int table, const QString& memoryName, int rows); // FillMSFlexOne follows
     void dumpDecoded(const oxel::DumpResult& result);      // file scheme details (trace view etc.)
-    void onlineModeRequested();                            // optOnline
+    void onlineModeRequested();                            // switch to online mode (optOnline_Click)
+    void onlineFocusRequested();                           // first live reading: optOnline gets the focus
     // A live reading: row written (0 when refused), display text, stored or not.
     void readingAdded(int table, int row, const QString& displayText, bool stored);
     void exportButtonsShown();
