@@ -34,9 +34,11 @@ public:
     QLineEdit* txtLog = nullptr;
     QLabel* Label1 = nullptr;
 
+    // Closing the window (Escape, the close button) stops a running scan.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
 
 private:
     void showView(const LinkView& view);
