@@ -27,6 +27,16 @@ class tst_frmWerte : public QObject {
         messages.clear();
     }
 
+    // Focus moves only inside the active window; a bare X server has no
+    // window manager to make it active.
+    void activate()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+        dlg->activateWindow();
+        QApplication::setActiveWindow(dlg.get());
+        QTRY_VERIFY(dlg->isActiveWindow());
+    }
+
 private slots:
     void init()
     {
@@ -102,7 +112,7 @@ private slots:
     {
         open(1);
         dlg->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        activate();
         dlg->txtSoll->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(dlg->txtSoll->hasFocus());
         dlg->txtSoll->setText(QStringLiteral("xyz"));
@@ -211,7 +221,7 @@ private slots:
     {
         open(1);
         dlg->show();
-        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        activate();
         dlg->txtMaxLimit->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(dlg->txtMaxLimit->hasFocus());
         dlg->txtMaxLimit->setText(QStringLiteral("12a"));
