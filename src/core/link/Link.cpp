@@ -152,8 +152,9 @@ void Link::cmdConnectB_Click(int selectedRow)
     m_state.DeviceAddress = address;
     m_state.DeviceName = name;
     emitView();
-    QTimer::singleShot(m_limits.selectPauseMs, this, [this, address, name] {
-        if (m_state.DeviceAddress == address && !m_state.Connected)
+    const int attempt = ++m_attempt;
+    QTimer::singleShot(m_limits.selectPauseMs, this, [this, address, name, attempt] {
+        if (m_state.DeviceAddress == address && !m_state.Connected && attempt == m_attempt)
             connectTo(address, name);
     });
 }
@@ -381,8 +382,10 @@ void Link::Reconnect()
     m_client.disconnectFromDevice();
     log(QStringLiteral("REconnect1"));
     const QString address = m_state.DeviceAddress;
-    QTimer::singleShot(m_limits.reconnectPauseMs, this, [this, address] {
-        if (m_state.Connected || m_state.DeviceAddress != address)
+    const int attempt = ++m_attempt;
+    QTimer::singleShot(m_limits.reconnectPauseMs, this, [this, address, attempt] {
+        // A user disconnect or a newer attempt in the meantime cancels this one.
+        if (m_state.Connected || m_state.DeviceAddress != address || attempt != m_attempt)
             return;
         m_ownDisconnect = false;
         m_client.connectTo(address);
@@ -395,6 +398,7 @@ void Link::BLEDisconnect(bool clearAddress)
     if (m_inDisconnect)
         return;
     m_inDisconnect = true;
+    ++m_attempt;
     const bool wasConnected = m_state.Connected;
     m_ownDisconnect = true;
     m_connecting = false;

@@ -202,6 +202,7 @@ private:
     bool m_subscribeOn = false;
     bool m_ownDisconnect = false;
     bool m_inDisconnect = false;
+    int m_attempt = 0;               // bumps with every connect request and user disconnect
 public:
     // The last subscribe or unsubscribe request was refused by the client.
     bool subscribeFailed() const { return m_subscribeFailed; }
