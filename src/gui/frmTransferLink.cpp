@@ -75,6 +75,13 @@ void frmTransfer::bindSession()
         }
     });
     connect(s, &Session::onlineModeRequested, this, &frmTransfer::optOnline_Click);
+    // The first live reading puts the focus on the online option, which selects
+    // it: the table shown must be the one the reading went into.
+    connect(s, &Session::onlineFocusRequested, this, [this] {
+        if (m_source != SourceOnline)
+            optOnline_Click();
+        optOnline->setFocus();
+    });
     connect(s, &Session::readingAdded, this, &frmTransfer::showReading);
     connect(s, &Session::exportButtonsShown, this, [this] {
         for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})

@@ -4,6 +4,8 @@
 #include "WindowDriver.h"
 
 #include "frmCSV.h"
+#include "frmInfo.h"
+#include "frmWerte.h"
 
 #include "app/TextCodec.h"
 #include "keys/KeyForwarding.h"
@@ -97,6 +99,8 @@ private slots:
     void csvExport();
     void limitsColourTheRows();
     void liveReadingsAreTypedIntoTheTarget();
+    void limitsDialogSavesAndRecolours();
+    void infoMenuShowsTheInstrument();
 };
 
 void tst_readout::fileSchemeMemoryIsReadWithProgress()
@@ -205,7 +209,12 @@ void tst_readout::liveReadingsAreAppendedToTheOnlineTable()
     QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
     QCOMPARE(app.rows(), 20);
     QVERIFY(app.sim->takeNextReading());
-    QVERIFY(waitUntil([&] { return app.get<QRadioButton>("optOnline")->isChecked() && app.rows() == 3; }));
+    const bool switched = waitUntil([&] { return app.get<QRadioButton>("optOnline")->isChecked() && app.rows() == 3; });
+    QVERIFY2(switched, qPrintable(QStringLiteral("online %1 rows %2 table %3 caption %4")
+                                      .arg(app.get<QRadioButton>("optOnline")->isChecked())
+                                      .arg(app.rows())
+                                      .arg(app.ctx->store.TableIndex)
+                                      .arg(app.get<QRadioButton>("optOnline")->text())));
     QCOMPARE(app.get<QRadioButton>("optOnline")->text(), QStringLiteral("Online (3)"));
 
     // Switching back shows the memory rows unchanged.
@@ -387,6 +396,44 @@ void tst_readout::liveReadingsAreTypedIntoTheTarget()
     const QString all = typed.join(QString());
     QVERIFY2(all.contains(QStringLiteral("86")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("µm")), qPrintable(all));
+}
+
+void tst_readout::limitsDialogSavesAndRecolours()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    QCOMPARE(app.get<QPushButton>("cmdWerte")->text(), QStringLiteral("Grenzwerte"));
+    app.click("cmdWerte");
+    frmWerte* limits = nullptr;
+    QVERIFY(waitUntil([&] { return (limits = app.window->findChild<frmWerte*>()) && limits->isVisible(); }));
+    limits->txtMinLimit->setText(QStringLiteral("82"));
+    QVERIFY(limits->validateField(limits->txtMinLimit));
+    limits->txtMaxLimit->setText(QStringLiteral("88"));
+    QVERIFY(limits->validateField(limits->txtMaxLimit));
+    QTest::mouseClick(limits->cmdSpeichern, Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !limits || !limits->isVisible(); }));
+
+    QString saved;
+    QVERIFY(ReadTextFile(AppDataPath() + QStringLiteral("/Limit_100001.ini"), &saved));
+    QVERIFY2(saved.startsWith(QStringLiteral("82;88;0;0;")), qPrintable(saved));
+    QVERIFY(app.get<QPushButton>("cmdWerte")->text().contains(QStringLiteral(">")));
+    int red = 0;
+    for (int i = 0; i < app.rows(); ++i)
+        if (app.table()->index(i, 2).data(Qt::BackgroundRole).value<QColor>() == QColor(239, 162, 162))
+            ++red;
+    QVERIFY(red > 0);
+}
+
+void tst_readout::infoMenuShowsTheInstrument()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    app.window->mnuInfo->trigger();
+    frmInfo* info = nullptr;
+    QVERIFY(waitUntil([&] { return (info = app.window->findChild<frmInfo*>()) && info->isVisible(); }));
+    QVERIFY2(info->txtGeraet->text().contains(QStringLiteral("100001")), qPrintable(info->txtGeraet->text()));
+    QVERIFY(app.prompts.messages.isEmpty());
 }
 
 QTEST_MAIN(tst_readout)
