@@ -3,7 +3,7 @@
 //   oxel-connect                    talks to instruments over Bluetooth LE
 //   oxel-connect --demo [MODEL]     simulated instrument of a model (default ThicknessA)
 //   oxel-connect --demo FILE.json   simulated instrument from a definition file
-#include "DemoMenu.h"
+#include "DemoMode.h"
 #include "SingleInstance.h"
 #include "frmTransfer.h"
 

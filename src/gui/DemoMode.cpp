@@ -1,4 +1,4 @@
-#include "DemoMenu.h"
+#include "DemoMode.h"
 
 #include "frmTransfer.h"
 
