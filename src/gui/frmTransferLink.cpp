@@ -102,6 +102,21 @@ void frmTransfer::bindSession()
             QTimer::singleShot(0, this, &frmTransfer::afterConnected);
         }
     });
+    // A reconnect hides the connect button until the outcome; when the
+    // instrument never answers, the button must come back or the user is stuck.
+    connect(m_link.get(), &Link::connectFailed, this, [this] {
+        if (m_link->isConnected())
+            return;
+        const bool offline = m_link->state().WentOffline;
+        cmdConnect->setText(m_ctx.texts.caption(offline ? 54 : 50));
+        cmdConnect->show();
+        cmdConnect->setEnabled(true);
+        if (m_reconnecting) {
+            m_reconnecting = false;
+            txtWait->setText(m_ctx.texts.message(81));
+            txtWait->show();
+        }
+    });
     connect(m_link.get(), &Link::linkLost, this, [this](int, const QString&, bool offline) {
         // The link's view has set the captions; the table stays as it is.
         setExchangeRunning(false);

@@ -46,6 +46,7 @@ private slots:
     void unknownNameKeepsClockMenuHidden();
     void languageSwitchWhileConnected();
     void linkLossOffersReconnectAndReconnects();
+    void reconnectToASwitchedOffInstrumentCanBeRetried();
     void silentInstrumentDoesNotFreezeTheWindow();
     void disconnectByTheConnectButton();
     void exitWhileConnectedDisconnectsFirst();
@@ -258,6 +259,29 @@ void tst_connect::linkLossOffersReconnectAndReconnects()
     QCOMPARE(app.get<QLabel>("txtWait")->text(), QStringLiteral("Verbunden"));
     QVERIFY(app.get<QComboBox>("cmbSpeicher")->count() >= 2);
     QVERIFY(app.window->link().state().MeasureSubscribed);
+}
+
+void tst_connect::reconnectToASwitchedOffInstrumentCanBeRetried()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    app.window->link().limits().connectWaitMs = 1500;
+    QVERIFY(app.connectThroughWindows());
+    app.sim->dropLink();
+    QVERIFY(waitUntil([&] { return !app.window->link().isConnected(); }));
+    app.sim->instruments().first()->reachable = false;
+    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
+    // The attempt ends; the user can try again once the instrument is back.
+    QVERIFY(waitUntil([&] {
+        auto* b = app.get<QPushButton>("cmdConnect");
+        return b->isVisible() && b->isEnabled() && b->text() == QLatin1String("Wiederverbinden");
+    }, 8000));
+    QCOMPARE(app.get<QLabel>("txtWait")->text(),
+             QStringLiteral("Bitte Gerät einschalten, 3 Sekunden warten und Wiederverbinden drücken"));
+    app.sim->instruments().first()->reachable = true;
+    QSignalSpy ready(app.window.get(), &frmTransfer::sessionReady);
+    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return ready.count() > 0; }, 10000));
+    QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Trennen"));
 }
 
 void tst_connect::silentInstrumentDoesNotFreezeTheWindow()
