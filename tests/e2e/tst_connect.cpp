@@ -48,6 +48,8 @@ private slots:
     void linkLossOffersReconnectAndReconnects();
     void reconnectToASwitchedOffInstrumentCanBeRetried();
     void silentInstrumentDoesNotFreezeTheWindow();
+    void linkLostDuringReadout();
+    void exitDuringASilentReadout();
     void disconnectByTheConnectButton();
     void exitWhileConnectedDisconnectsFirst();
 };
@@ -306,6 +308,34 @@ void tst_connect::silentInstrumentDoesNotFreezeTheWindow()
     QVERIFY(app.get<QWidget>("cmdConnect")->isEnabled());
     QVERIFY(!app.get<QWidget>("frmwait")->isVisible());
     QCOMPARE(app.rows(), 0);
+}
+
+void tst_connect::linkLostDuringReadout()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    app.sim->faults().loseLink(sim::Op::Read, 3, sim::Role::Command, QStringLiteral("$rd?"));
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QVERIFY(!app.window->link().isConnected());
+    QCOMPARE(app.rows(), 0); // nothing partial is shown
+    QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Wiederverbinden"));
+    QVERIFY(app.get<QPushButton>("cmdConnect")->isEnabled());
+    QVERIFY(app.get<QWidget>("cmdOpen")->isEnabled());
+    QVERIFY(!app.get<QWidget>("frmwait")->isVisible());
+}
+
+void tst_connect::exitDuringASilentReadout()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    app.sim->faults().silenceAnswer(QStringLiteral("$fr?"));
+    QTimer::singleShot(300, app.window.get(), [&] { app.window->close(); });
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !app.window->isVisible(); }, 6000));
+    QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!app.sim->isConnected());
 }
 
 void tst_connect::disconnectByTheConnectButton()
