@@ -1,5 +1,7 @@
 #include "cli/CliApp.h"
 
+#include "cli/CliOutputs.h"
+
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
 #include "link/Link.h"
@@ -10,6 +12,7 @@
 #include "sim/SimBleClient.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QTimer>
 #include <limits>
@@ -49,7 +52,7 @@ public:
             m_out << UsageText();
             return ExitOk;
         }
-        static const QStringList known = {"scan", "info", "list", "read", "live", "clock", "battery", "demo"};
+        static const QStringList known = {"scan", "info", "list", "read", "live", "clock", "battery", "demo", "open"};
         if (!known.contains(c)) {
             m_err << "unknown command " << c << "\n" << UsageText();
             return ExitUsage;
@@ -58,6 +61,22 @@ public:
             m_err << "read needs the name of a memory (see: list)\n";
             return ExitUsage;
         }
+        if (c == QLatin1String("open") && m_o.arguments.isEmpty()) {
+            m_err << "open needs the path of a .mes file\n";
+            return ExitUsage;
+        }
+        if (WantsOutputs(m_o) && c != QLatin1String("read") && c != QLatin1String("open")) {
+            m_err << "file options (--mes, --csv, --report, --xlsx, --docx, --pdf) go with read or open\n";
+            return ExitUsage;
+        }
+        if (int rc = setUpContext(); rc != ExitOk)
+            return rc;
+        if (const QString bad = CheckOutputOptions(m_o, m_ctx->texts); !bad.isEmpty()) {
+            m_err << bad << "\n";
+            return ExitUsage;
+        }
+        if (c == QLatin1String("open"))
+            return openFile(m_o.arguments.first());
         if (int rc = setUp(); rc != ExitOk)
             return rc;
         int rc = ExitOk;
@@ -86,7 +105,7 @@ public:
     }
 
 private:
-    int setUp()
+    int setUpContext()
     {
         QDir().mkpath(AppDataPath());
         m_lang = -1;
@@ -105,6 +124,11 @@ private:
         if (!m_ctx->productsError.isEmpty())
             m_err << "product data: " << m_ctx->productsError << "\n";
         applyLanguage();
+        return ExitOk;
+    }
+
+    int setUp()
+    {
 
         if (m_o.has(QStringLiteral("demo"))) {
             const QString what = m_o.value(QStringLiteral("demo"));
@@ -330,9 +354,11 @@ private:
         }
         bool trace = false;
         int traceSamples = 0;
+        MemoryHeader header;
         QObject::connect(m_session.get(), &Session::dumpDecoded, [&](const DumpResult& d) {
             trace = d.kind == MemoryKind::Trace;
             traceSamples = d.traceSamples;
+            header = d.header;
         });
         r = m_session->cmdLesen(entry);
         if (r == SessionResult::Empty) {
@@ -341,11 +367,40 @@ private:
         }
         if (r != SessionResult::Ok)
             return ExitFor(r);
-        if (trace)
+        if (trace) {
             printTrace(traceSamples);
-        else
+            m_ctx->statistics.SetLines(TraceStatisticsLines(entry.trimmed(), header, m_ctx->identity.currentUnit,
+                                                           m_ctx->texts));
+        } else {
+            m_ctx->table.SelectTable(0);
             printTable(0);
-        return ExitOk;
+            printStatistics();
+        }
+        const MemorySource source{entry, header.seriesName};
+        return WriteOutputs(*m_ctx, m_o, source, trace ? &header : nullptr, m_out, m_err);
+    }
+
+    // The statistics list as the main window shows it.
+    void printStatistics()
+    {
+        for (const QString& line : m_ctx->statistics.Lines())
+            m_out << line << "\n";
+    }
+
+    int openFile(const QString& path)
+    {
+        m_ctx->store.TableIndex = MeasurementStore::MemoryTable;
+        const MesOpenResult r = OpenMes(*m_ctx, QFileInfo(path).absoluteFilePath());
+        if (!r.opened) {
+            m_err << "cannot open " << path << ": " << (r.error.isEmpty() ? QStringLiteral("no file") : r.error)
+                  << "\n";
+            return ExitFailure;
+        }
+        if (r.truncated)
+            m_err << r.message << "\n";
+        printTable(m_ctx->store.TableIndex);
+        printStatistics();
+        return WriteOutputs(*m_ctx, m_o, MemorySource{}, nullptr, m_out, m_err);
     }
 
     void printTrace(int samples)

@@ -11,6 +11,17 @@ const QList<OptionSpec>& OptionSpecs()
         {"--count", "N", "live: stop after N readings (default 10)"},
         {"--wait", "SECONDS", "scan: scan time (default 5); live: longest pause between readings (default 60)"},
         {"--set", nullptr, "clock: set the instrument's clock from this computer first"},
+        {"--mes", "FILE", "read/open: save the table as a .mes file"},
+        {"--csv", "FILE", "read/open: export the table as CSV"},
+        {"--per-line", "N", "CSV: readings per line, 1 to 19 (default 1)"},
+        {"--min", nullptr, "CSV: add each line's minimum"},
+        {"--max", nullptr, "CSV: add each line's maximum"},
+        {"--mean", nullptr, "CSV: add each line's mean"},
+        {"--report", nullptr, "read/open: print the report text"},
+        {"--xlsx", "FILE", "read/open: write an Excel workbook"},
+        {"--chart", nullptr, "workbook: add the chart sheet"},
+        {"--docx", "FILE", "read/open: write a Word document with the report"},
+        {"--pdf", "FILE", "read/open: write the report as PDF"},
         {"--help", nullptr, "this text"},
     };
     return specs;
@@ -90,6 +101,7 @@ QString UsageText()
         "  clock           show the instrument's clock (--set: set it from this computer first)\n"
         "  battery         show the battery value\n"
         "  demo            info, list and read of the first memory\n"
+        "  open FILE.mes   show a saved measurement file (no instrument needed)\n"
         "\n"
         "Options:\n");
     for (const OptionSpec& s : OptionSpecs()) {

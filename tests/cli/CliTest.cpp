@@ -4,6 +4,8 @@
 #include "cli/CliApp.h"
 #include "link/QtBleClient.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -110,4 +112,67 @@ TEST(Cli, NoAdapterIsItsOwnExitCode)
     TempEnv env;
     EXPECT_EQ(RunCli({"--device", "D0CF5E100001", "info"}).rc, ExitNoAdapter);
     EXPECT_EQ(RunCli({"scan"}).rc, ExitNoAdapter);
+}
+
+// A memory read into files, then the .mes opened again: the same rows and the
+// same statistics come back, and the CSV has the asked layout.
+TEST(Cli, ReadWritesFilesAndOpenShowsTheSameTable)
+{
+    TempEnv env;
+    const QString mes = env.path() + "/a.mes";
+    const QString csv = env.path() + "/a.csv";
+    const Result read = RunCli({"--demo", "ThicknessA", "--lang", "en", "read", "m001", "--mes", mes, "--csv", csv,
+                                "--per-line", "3", "--min", "--mean"});
+    ASSERT_EQ(read.rc, ExitOk) << read.err.toStdString();
+    ASSERT_TRUE(QFile::exists(mes));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.at(1).trimmed(), QByteArray("Date/Time;Value1;Value2;Value3;Mininum;Average;"));
+
+    const Result open = RunCli({"--lang", "en", "open", mes});
+    ASSERT_EQ(open.rc, ExitOk) << open.err.toStdString();
+    // Everything but the list head (memory caption vs. file name) and the
+    // "written" lines is identical.
+    auto body = [](const QString& out) {
+        QStringList keep;
+        for (const QString& l : out.split('\n'))
+            if (!l.startsWith("written ") && l != "Memory" && !l.endsWith(".mes"))
+                keep << l;
+        return keep;
+    };
+    EXPECT_EQ(body(read.out), body(open.out));
+    EXPECT_TRUE(open.out.contains("Count 20")) << open.out.toStdString();
+}
+
+TEST(Cli, FileOptionsAreCheckedBeforeAnythingIsRead)
+{
+    TempEnv env;
+    struct Case { QStringList args; int rc; };
+    const Case cases[] = {
+        {{"--demo", "ThicknessA", "read", "m001", "--csv", "x.csv", "--per-line", "20"}, ExitUsage},
+        {{"--demo", "ThicknessA", "read", "m001", "--per-line", "3"}, ExitUsage},
+        {{"--demo", "ThicknessA", "info", "--mes", "x.mes"}, ExitUsage},
+        {{"open"}, ExitUsage},
+        {{"open", env.path() + "/missing.mes"}, ExitFailure},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunCli(c.args).rc, c.rc) << c.args.join(' ').toStdString();
+}
+
+TEST(Cli, ReportAndOfficeFilesFromASavedTable)
+{
+    TempEnv env;
+    const QString mes = env.path() + "/b.mes";
+    ASSERT_EQ(RunCli({"--demo", "ThicknessA", "read", "m001", "--mes", mes}).rc, ExitOk);
+    const QString xlsx = env.path() + "/b.xlsx";
+    const QString docx = env.path() + "/b.docx";
+    const Result r = RunCli({"--lang", "en", "open", mes, "--report", "--xlsx", xlsx, "--chart", "--docx", docx});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(xlsx));
+    EXPECT_TRUE(QFile::exists(docx));
+    // The report's value rows carry number, value and unit.
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\\s21\\s+86\\.1 µm\\s+NF"))))
+        << r.out.toStdString();
 }

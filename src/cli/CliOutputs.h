@@ -1,0 +1,29 @@
+#pragma once
+// Files and texts that the command line writes from the shown table: .mes,
+// CSV, report text, workbook, document and PDF. The same core functions serve
+// the main window's buttons, so a batch conversion gives the same files.
+#include "cli/CliOptions.h"
+#include "files/Evaluation.h"
+
+#include <QTextStream>
+
+namespace oxel {
+class AppContext;
+struct MemoryHeader;
+}
+
+namespace oxel::cli {
+
+// True when any output option (--mes, --csv, --report, --xlsx, --docx, --pdf) was given.
+bool WantsOutputs(const CliOptions& o);
+// Checks the output options before anything is read, so a bad --per-line
+// fails at once. Returns an empty text when they are fine.
+QString CheckOutputOptions(const CliOptions& o, const Texts& texts);
+
+// Writes every requested file (and prints the report for --report).
+// traceHeader: header of a trace memory just read, else nullptr.
+// Returns ExitOk, or ExitFailure when a file could not be written.
+int WriteOutputs(AppContext& ctx, const CliOptions& o, const MemorySource& source,
+                 const MemoryHeader* traceHeader, QTextStream& out, QTextStream& err);
+
+} // namespace oxel::cli
