@@ -124,8 +124,7 @@ public:
         m_exitDisconnectMs = disconnectMs;
         m_exitPauseMs = pauseMs;
     }
-    // Report outputs made by the report windows; until one is set the button
-    // says that the output is not available.
+    // Report outputs: a handler set here replaces the built-in one.
     enum class Report { Print, Pdf, Word, Excel };
     void setReportHandler(Report kind, std::function<void(frmTransfer&)> handler)
     {
@@ -275,6 +274,10 @@ private:
     std::function<bool(const QString&)> m_openUrl;
     std::array<std::function<void(frmTransfer&)>, 4> m_reportHandlers;
     void runReport(Report kind);
+    void printReport();
+    void pdfReport();
+    void wordReport();
+    void excelReport();
 };
 
 } // namespace oxel::gui

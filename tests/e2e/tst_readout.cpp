@@ -18,6 +18,9 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTableView>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QtTest>
 
 using namespace oxel;
@@ -101,6 +104,7 @@ private slots:
     void liveReadingsAreTypedIntoTheTarget();
     void limitsDialogSavesAndRecolours();
     void infoMenuShowsTheInstrument();
+    void reportsAreWrittenAndOpened();
 };
 
 void tst_readout::fileSchemeMemoryIsReadWithProgress()
@@ -434,6 +438,46 @@ void tst_readout::infoMenuShowsTheInstrument()
     QVERIFY(waitUntil([&] { return (info = app.window->findChild<frmInfo*>()) && info->isVisible(); }));
     QVERIFY2(info->txtGeraet->text().contains(QStringLiteral("100001")), qPrintable(info->txtGeraet->text()));
     QVERIFY(app.prompts.messages.isEmpty());
+}
+
+void tst_readout::reportsAreWrittenAndOpened()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    QStringList opened;
+    app.window->setUrlOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+
+    app.click("cmdClipboard");
+    const QString clip = QGuiApplication::clipboard()->text();
+    QVERIFY2(clip.startsWith(QStringLiteral("Speicher ")), qPrintable(clip.left(80)));
+    QVERIFY(clip.contains(QStringLiteral("Anzahl")));
+
+    app.prompts.savePaths = {QStringLiteral("Bericht")};
+    app.click("cmdPDF");
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.last().endsWith(QStringLiteral("Bericht.pdf")));
+    QFile pdf(opened.last());
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+
+    app.click("cmdWord");
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(opened.last().endsWith(QStringLiteral(".docx")));
+    QVERIFY(QFileInfo(opened.last()).size() > 0);
+
+    app.prompts.answers = {QMessageBox::Yes};
+    app.click("cmdExcel");
+    QVERIFY(app.prompts.saw(QStringLiteral("Excel inklusive Chart erstellen?")));
+    QCOMPARE(opened.size(), 3);
+    QVERIFY(opened.last().endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(QFileInfo(opened.last()).size() > 0);
+    for (const char* name : {"cmdSave", "cmdExcel", "cmdWord"})
+        QVERIFY2(app.get<QWidget>(name)->isEnabled(), name);
+    QCOMPARE(app.prompts.messages.size(), 1);
 }
 
 QTEST_MAIN(tst_readout)
