@@ -7,6 +7,7 @@
 
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
+#include "app/DateText.h"
 #include "charts/ChartData.h"
 #include "keys/KeyForwarding.h"
 #include "keys/XdoKeySender.h"
@@ -374,8 +375,24 @@ void frmTransfer::buildControls()
     right->addStretch(0);
 
     MSFlex->setModel(&m_ctx.table);
-    MSFlex->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    MSFlex->horizontalHeader()->setStretchLastSection(true);
+    // Columns sized once from the fonts: readings arriving one by one never
+    // make them jump or cut their texts.
+    {
+        QHeaderView* header = MSFlex->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        header->setStretchLastSection(true);
+        const QFontMetrics monoFm(mono);
+        // The date column is drawn in the table's font at 7 points.
+        QFont small = mono;
+        small.setPointSize(7);
+        const QString sampleDate = DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)));
+        const int dateWidth = qMax(QFontMetrics(small).horizontalAdvance(sampleDate),
+                                   monoFm.horizontalAdvance(QStringLiteral("00.00.0000 ")));
+        const int pad = monoFm.horizontalAdvance(QLatin1Char('0')) * 2;
+        header->resizeSection(0, dateWidth + pad);
+        header->resizeSection(1, monoFm.horizontalAdvance(QStringLiteral("0000000")) + pad);
+        header->resizeSection(2, monoFm.horizontalAdvance(QStringLiteral("00000000000")) + pad);
+    }
 
     connect(cmdEnde, &QPushButton::clicked, this, &frmTransfer::exitProgram);
     connect(MSFlex, &QTableView::clicked, this, [this](const QModelIndex& index) {

@@ -40,7 +40,7 @@ void tst_screens::windows()
                                     ? qgetenv("OXEL_SCREENS_MODEL").constData()
                                     : "ThicknessA")});
     QDir().mkpath(AppDataPath());
-    WriteTextFileAtomic(AppDataPath() + QStringLiteral("/Limit_100001.ini"), QStringLiteral("78;95;0;0;\r\n"));
+    WriteTextFileAtomic(AppDataPath() + QStringLiteral("/Limit_100001.ini"), QStringLiteral("80;90;0;0;\r\n"));
     save(app.window.get(), QStringLiteral("start"));
 
     app.sim->setAdvertisementInterval(0);
