@@ -4,6 +4,7 @@
 //   oxel-connect --demo [MODEL]     simulated instrument of a model (default ThicknessA)
 //   oxel-connect --demo FILE.json   simulated instrument from a definition file
 #include "DemoMode.h"
+#include "Pictures.h"
 #include "SingleInstance.h"
 #include "frmTransfer.h"
 
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(oxel::ProgramTitle());
     QApplication::setApplicationVersion(oxel::ProgramVersion());
-    QApplication::setWindowIcon(QIcon(oxel::DataFolder() + QStringLiteral("/Oxel.ico")));
+    QApplication::setWindowIcon(oxel::LoadIcon(oxel::DataFolder() + QStringLiteral("/Oxel.ico")));
 
     QTextStream err(stderr);
     const Options options = parseArguments(QApplication::arguments());

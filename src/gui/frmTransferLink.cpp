@@ -282,7 +282,6 @@ void frmTransfer::showIdentification(const SessionView& view)
         if (!icon.isNull())
             setWindowIcon(icon);
     }
-    QApplication::setApplicationDisplayName(QString());
     FrameStatistik->setTitle(view.companyCaption);
     if (view.brandColour.isValid()) {
         QPalette p = FrameStatistik->palette();
@@ -401,8 +400,13 @@ void frmTransfer::showMemoryRead(int table, const QString& memoryName, int rows)
     const QStringList traceLines = trace ? m_ctx.statistics.Lines() : QStringList();
     FillMSFlexOne();
     if (trace) {
+        // A trace memory has no table rows: its statistics and chart come
+        // from the memory header and samples.
         m_ctx.statistics.SetLines(traceLines);
         showStatistics();
+        picOxel->hide();
+        lstStat->show();
+        cmdChart->show();
     }
     optFE->show();
     optFE->setChecked(true);

@@ -105,6 +105,7 @@ private slots:
     void limitsDialogSavesAndRecolours();
     void infoMenuShowsTheInstrument();
     void reportsAreWrittenAndOpened();
+    void traceMemoryShowsItsStatisticsAndChart();
 };
 
 void tst_readout::fileSchemeMemoryIsReadWithProgress()
@@ -478,6 +479,24 @@ void tst_readout::reportsAreWrittenAndOpened()
     for (const char* name : {"cmdSave", "cmdExcel", "cmdWord"})
         QVERIFY2(app.get<QWidget>(name)->isEnabled(), name);
     QCOMPARE(app.prompts.messages.size(), 1);
+}
+
+void tst_readout::traceMemoryShowsItsStatisticsAndChart()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    box->setCurrentIndex(box->findText(QStringLiteral("t001"), Qt::MatchStartsWith));
+    QVERIFY(box->currentIndex() >= 0);
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    auto* stat = app.get<QListWidget>("lstStat");
+    QVERIFY(stat->isVisible());
+    QVERIFY(listHas(stat, QStringLiteral("Impulszeit")));
+    QVERIFY(app.get<QWidget>("cmdChart")->isVisible());
+    app.click("cmdChart");
+    QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
+    QVERIFY(app.get<QLabel>("txtMittelwert")->text().startsWith(QStringLiteral("Maximum")));
+    QVERIFY(app.prompts.messages.isEmpty());
 }
 
 QTEST_MAIN(tst_readout)
