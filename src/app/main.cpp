@@ -110,7 +110,8 @@ int main(int argc, char** argv)
     if (simulator)
         oxel::gui::PrepareDemoSettings(*simulator);
 
-    oxel::gui::frmTransfer window(ctx, *client);
+    // Yes and No of the questions in the program's own words and language.
+    oxel::gui::frmTransfer window(ctx, *client, oxel::gui::Prompts::standard(&ctx.texts));
     if (simulator)
         oxel::gui::AddDemoMenu(window, *simulator);
     window.show();

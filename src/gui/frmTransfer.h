@@ -8,7 +8,6 @@
 #include "model/Decode.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -24,7 +23,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
 class QTableView;
 class QAbstractButton;
 
