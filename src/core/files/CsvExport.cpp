@@ -1,4 +1,5 @@
 #include "files/CsvExport.h"
+#include "files/InstrumentFolder.h"
 
 #include "app/AppInfo.h"
 #include "app/TextCodec.h"
@@ -87,28 +88,12 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
 
 QString CsvFolder(const DeviceIdentity& id, QString* error)
 {
-    QString folder = MessDataPath();
-    const QString serial = SafeFileName(id.deviceSerialNumber.trimmed());
-    if (!serial.isEmpty())
-        folder += QLatin1Char('/') + serial;
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("cannot create folder ") + folder;
-        return {};
-    }
-    return folder;
+    return InstrumentFolder(MessDataPath(), id, error);
 }
 
 QString CsvFilePath(const QString& chosenName, const QString& folder)
 {
-    if (chosenName.isEmpty() || chosenName == QLatin1String(" "))
-        return {};
-    QString name = chosenName;
-    if (!name.contains(QLatin1String(".csv")))
-        name += QStringLiteral(".csv");
-    if (QFileInfo(name).isRelative())
-        name = QDir(folder).filePath(name);
-    return name;
+    return ChosenFilePath(chosenName, QStringLiteral(".csv"), folder);
 }
 
 CsvSaveResult CSVSpeichern(const QString& chosenName, const MeasurementStore& store, const DeviceIdentity& id,

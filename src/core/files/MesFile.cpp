@@ -1,4 +1,5 @@
 #include "files/MesFile.h"
+#include "files/InstrumentFolder.h"
 
 #include "app/AppInfo.h"
 #include "app/DateText.h"
@@ -212,28 +213,12 @@ LineFields parseDataLine(const QString& line, bool noTypeCodes, StampParser& sta
 
 QString MesFolder(const DeviceIdentity& id, QString* error)
 {
-    QString folder = MessDataPath() + QStringLiteral("/mes");
-    const QString serial = SafeFileName(id.deviceSerialNumber.trimmed());
-    if (!serial.isEmpty())
-        folder += QLatin1Char('/') + serial;
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("cannot create folder ") + folder;
-        return {};
-    }
-    return folder;
+    return InstrumentFolder(MessDataPath() + QStringLiteral("/mes"), id, error);
 }
 
 QString MesFilePath(const QString& chosenName, const QString& folder)
 {
-    if (chosenName.isEmpty() || chosenName == QLatin1String(" "))
-        return {};
-    QString name = chosenName;
-    if (!name.contains(QLatin1String(".mes")))
-        name += QStringLiteral(".mes");
-    if (QFileInfo(name).isRelative())
-        name = QDir(folder).filePath(name);
-    return name;
+    return ChosenFilePath(chosenName, QStringLiteral(".mes"), folder);
 }
 
 MesSaveResult SaveMesFile(const QString& chosenName, ReportInputs& in)
