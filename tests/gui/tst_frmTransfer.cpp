@@ -4,6 +4,7 @@
 #include "TempEnv.h"
 
 #include "BLE.h"
+#include "SingleInstance.h"
 #include "frmTransfer.h"
 
 #include "app/AppContext.h"
@@ -98,6 +99,7 @@ private slots:
     void manualMissingGivesTheMessage();
     void manualIsCopiedAndOpened();
     void exitWhileNotConnectedClosesTheWindow();
+    void secondInstanceIsRefused();
 };
 
 void tst_frmTransfer::firstStartIsGermanAndOnlyConnectIsOpen()
@@ -287,6 +289,18 @@ void tst_frmTransfer::exitWhileNotConnectedClosesTheWindow()
     QVERIFY(waitUntil([&] { return !f.window->isVisible(); }, 3000));
     QCOMPARE(f.client->commandsWritten().size(), written);
     QVERIFY(!f.client->operationLog().join(QLatin1Char('\n')).contains(QStringLiteral("disconnect")));
+}
+
+void tst_frmTransfer::secondInstanceIsRefused()
+{
+    TempEnv env;
+    SingleInstance first(AppDataPath());
+    QVERIFY(first.acquire());
+    SingleInstance second(AppDataPath());
+    QVERIFY(!second.acquire());
+    QCOMPARE(SingleInstance::alreadyRunningText(), QStringLiteral("Oxel Connect V1.31 läuft bereits."));
+    writeLanguageFile("1\r\n");
+    QCOMPARE(SingleInstance::alreadyRunningText(), QStringLiteral("Oxel Connect V1.31 is already running."));
 }
 
 QTEST_MAIN(tst_frmTransfer)
