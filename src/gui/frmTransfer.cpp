@@ -97,7 +97,17 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
     startUp();
 }
 
-frmTransfer::~frmTransfer() = default;
+frmTransfer::~frmTransfer()
+{
+    // The link and the session go before the child windows: nothing they
+    // report while going may reach a window that is half gone.
+    if (m_session)
+        m_session->disconnect();
+    if (m_link)
+        m_link->disconnect();
+    m_session.reset();
+    m_link.reset();
+}
 
 void frmTransfer::setKeySender(std::unique_ptr<KeySender> sender)
 {
