@@ -4,6 +4,7 @@
 #include "WindowDriver.h"
 
 #include "frmCSV.h"
+#include "frmChartG.h"
 #include "frmInfo.h"
 #include "frmWerte.h"
 
@@ -106,6 +107,7 @@ private slots:
     void infoMenuShowsTheInstrument();
     void reportsAreWrittenAndOpened();
     void traceMemoryShowsItsStatisticsAndChart();
+    void chartAndLargeChart();
 };
 
 void tst_readout::fileSchemeMemoryIsReadWithProgress()
@@ -497,6 +499,27 @@ void tst_readout::traceMemoryShowsItsStatisticsAndChart()
     QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
     QVERIFY(app.get<QLabel>("txtMittelwert")->text().startsWith(QStringLiteral("Maximum")));
     QVERIFY(app.prompts.messages.isEmpty());
+}
+
+void tst_readout::chartAndLargeChart()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    QCOMPARE(app.get<QPushButton>("cmdChart")->text(), QStringLiteral("Chart"));
+    app.click("cmdChart");
+    QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
+    QVERIFY(!app.get<QWidget>("lstStat")->isVisible());
+    QCOMPARE(app.get<QPushButton>("cmdChart")->text(), QStringLiteral("Stat"));
+    QVERIFY(app.get<QLabel>("txtMittelwert")->text().startsWith(QStringLiteral("_ _ _Mittel ")));
+    app.click("cmdGross");
+    // The compact chart gives way to the statistics, the large window opens.
+    QVERIFY(!app.get<QWidget>("MSChart1")->isVisible());
+    QVERIFY(app.get<QWidget>("lstStat")->isVisible());
+    frmChartG* large = nullptr;
+    QVERIFY(waitUntil([&] { return (large = app.window->findChild<frmChartG*>()) && large->isVisible(); }));
+    large->close();
+    QVERIFY(!app.get<QWidget>("cmdGross")->isVisible());
 }
 
 QTEST_MAIN(tst_readout)
