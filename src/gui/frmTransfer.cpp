@@ -572,6 +572,8 @@ void frmTransfer::applyLanguage()
     if (cmdChart->text().isEmpty())
         cmdChart->setText(QStringLiteral("Chart"));
     Waitmessage->setText(t.message(13));
+    picBth->setToolTip(t.caption(53));
+    picBthBlitz->setToolTip(t.caption(51));
     if (optOnline->text().isEmpty())
         optOnline->setText(t.message(8) + QStringLiteral(" (0)"));
     if (optFE->text().isEmpty())
