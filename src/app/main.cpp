@@ -24,7 +24,7 @@ namespace {
 
 struct Options {
     bool demo = false;
-    QString demoSpec;  // model code or .json file
+    QString demoChoice;  // model code or .json file
     bool help = false;
     QString error;
 };
@@ -37,10 +37,10 @@ Options parseArguments(const QStringList& args)
         if (a == QLatin1String("--demo")) {
             o.demo = true;
             if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
-                o.demoSpec = args.at(++i);
+                o.demoChoice = args.at(++i);
         } else if (a.startsWith(QLatin1String("--demo="))) {
             o.demo = true;
-            o.demoSpec = a.mid(7);
+            o.demoChoice = a.mid(7);
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             o.help = true;
         } else {
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     if (options.demo) {
         auto sim = std::make_unique<oxel::sim::SimBleClient>();
         QString problem;
-        if (!oxel::gui::AddDemoInstrument(*sim, options.demoSpec, &problem)) {
+        if (!oxel::gui::AddDemoInstrument(*sim, options.demoChoice, &problem)) {
             err << problem << "\n";
             printUsage(err);
             return 2;

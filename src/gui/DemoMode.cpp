@@ -15,17 +15,17 @@
 
 namespace oxel::gui {
 
-bool AddDemoInstrument(sim::SimBleClient& simulator, const QString& spec, QString* problem)
+bool AddDemoInstrument(sim::SimBleClient& simulator, const QString& choice, QString* problem)
 {
     sim::InstrumentDefinition def;
-    if (spec.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
+    if (choice.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
         QString why;
-        if (!sim::loadInstrumentDefinition(spec, &def, &why)) {
-            *problem = QStringLiteral("cannot use ") + spec + QStringLiteral(": ") + why;
+        if (!sim::loadInstrumentDefinition(choice, &def, &why)) {
+            *problem = QStringLiteral("cannot use ") + choice + QStringLiteral(": ") + why;
             return false;
         }
     } else {
-        const QString model = spec.isEmpty() ? QStringLiteral("ThicknessA") : spec;
+        const QString model = choice.isEmpty() ? QStringLiteral("ThicknessA") : choice;
         const auto builtin = sim::builtinInstrument(model);
         if (!builtin) {
             *problem = QStringLiteral("unknown model: ") + model;

@@ -11,8 +11,8 @@ namespace oxel::gui {
 
 class frmTransfer;
 
-// spec: a model code ("ThicknessA", default when empty) or a .json definition file.
-bool AddDemoInstrument(sim::SimBleClient& simulator, const QString& spec, QString* problem);
+// choice: a model code ("ThicknessA", default when empty) or a .json definition file.
+bool AddDemoInstrument(sim::SimBleClient& simulator, const QString& choice, QString* problem);
 // Gives the demo instrument limits when it has none yet, so the table shows
 // its evaluation colours from the first readout on.
 void PrepareDemoSettings(const sim::SimBleClient& simulator);

@@ -27,7 +27,7 @@ private slots:
 
 void tst_demo::instrumentChoice_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("choice");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("name");
     QTest::newRow("default") << "" << true << "Oxcoat 1234";
@@ -38,12 +38,12 @@ void tst_demo::instrumentChoice_data()
 
 void tst_demo::instrumentChoice()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, choice);
     QFETCH(bool, accepted);
     QFETCH(QString, name);
     sim::SimBleClient simulator;
     QString problem;
-    QCOMPARE(AddDemoInstrument(simulator, spec, &problem), accepted);
+    QCOMPARE(AddDemoInstrument(simulator, choice, &problem), accepted);
     if (accepted) {
         QCOMPARE(simulator.instruments().size(), 1);
         QCOMPARE(simulator.instruments().first()->definition().name, name);
