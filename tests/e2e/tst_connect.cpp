@@ -48,6 +48,7 @@ private slots:
     void linkLossOffersReconnectAndReconnects();
     void reconnectToASwitchedOffInstrumentCanBeRetried();
     void silentInstrumentDoesNotFreezeTheWindow();
+    void instrumentSilentFromTheStart();
     void linkLostDuringReadout();
     void exitDuringASilentReadout();
     void disconnectByTheConnectButton();
@@ -336,6 +337,26 @@ void tst_connect::exitDuringASilentReadout()
     QVERIFY(waitUntil([&] { return !app.window->isVisible(); }, 6000));
     QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
     QVERIFY(!app.sim->isConnected());
+}
+
+void tst_connect::instrumentSilentFromTheStart()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    app.window->link().limits().commandWaitMs = 400;
+    app.window->link().limits().listingWaitMs = 600;
+    app.sim->faults().silenceAnswer(QString());
+    int ticks = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, [&] { ++ticks; });
+    beat.start(50);
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY(ticks > 10);
+    // Connected, but nothing known: the user is told and can still work.
+    QVERIFY(app.prompts.saw(QStringLiteral("Gerät nicht verfügbar !")));
+    QVERIFY(app.window->link().isConnected());
+    QVERIFY(app.get<QWidget>("cmdConnect")->isEnabled());
+    QVERIFY(app.get<QWidget>("cmdOpen")->isEnabled());
+    QVERIFY(!app.get<QWidget>("frmwait")->isVisible());
 }
 
 void tst_connect::disconnectByTheConnectButton()
