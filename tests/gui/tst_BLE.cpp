@@ -4,6 +4,7 @@
 #include "../e2e/WindowDriver.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace oxel;
@@ -17,6 +18,7 @@ private slots:
     void rememberedDeviceConnectsWithoutTheList();
     void reconnectButtonNamesTheDevice();
     void unreachableInstrumentLeavesTheWindowUsable();
+    void incompleteDiscoveryIsRetriedOnce();
 };
 
 void tst_BLE::captionsFollowTheLanguage()
@@ -102,6 +104,18 @@ void tst_BLE::unreachableInstrumentLeavesTheWindowUsable()
     app.ble()->reject();
     QVERIFY(!app.ble()->isVisible());
     QVERIFY(!app.get<QWidget>("cmdSave")->isEnabled());
+}
+
+void tst_BLE::incompleteDiscoveryIsRetriedOnce()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    app.sim->faults().silence(sim::Op::Discover, sim::Role::Any, QString(), 1);
+    QStringList logTexts;
+    connect(app.ble()->txtLog, &QLineEdit::textChanged, [&](const QString& t) { logTexts << t; });
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY2(logTexts.contains(QStringLiteral("Bitte wiederholen")), qPrintable(logTexts.join(QLatin1Char('|'))));
+    QVERIFY(app.window->link().isConnected());
+    QVERIFY(!app.ble()->isVisible());
 }
 
 QTEST_MAIN(tst_BLE)
