@@ -24,9 +24,10 @@ public:
     DeviceIdentity identity;
     MeasurementStore store;
     Settings settings;
+    // Declared before `products`: its loader writes the reason into it.
+    QString productsError; // why the product data could not be read; empty when fine
     // Product data (name tokens, pictures, branding) from DataFolder().
     ProductData products;
-    QString productsError; // why the product data could not be read; empty when fine
     // Statistics of the shown table, source captions and the table model.
     Statistics statistics;
     SourceCaptions captions;
