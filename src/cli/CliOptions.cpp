@@ -49,22 +49,22 @@ bool ParseArguments(const QStringList& args, CliOptions* out, QString* error)
                 inlineValue = a.mid(eq + 1);
                 hasInline = true;
             }
-            const OptionSpec* spec = nullptr;
+            const OptionSpec* match = nullptr;
             for (const OptionSpec& s : OptionSpecs())
                 if (name == QLatin1String(s.name))
-                    spec = &s;
-            if (!spec) {
+                    match = &s;
+            if (!match) {
                 *error = QStringLiteral("unknown option %1").arg(name);
                 return false;
             }
             const QString key = name.mid(2);
-            if (spec->valueName) {
+            if (match->valueName) {
                 if (hasInline) {
                     o.values.insert(key, inlineValue);
                 } else if (i + 1 < args.size()) {
                     o.values.insert(key, args.at(++i));
                 } else {
-                    *error = QStringLiteral("%1 needs %2").arg(name, QLatin1String(spec->valueName));
+                    *error = QStringLiteral("%1 needs %2").arg(name, QLatin1String(match->valueName));
                     return false;
                 }
             } else {

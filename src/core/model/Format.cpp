@@ -74,25 +74,28 @@ QString LocaliseSeparator(QString text)
     return text;
 }
 
+// |v| below `low`: dLow decimals; from `low` up to `high`: dMid; `high` and
+// more: dHigh. Each test looks at the value the test before it has rounded,
+// so 9.996 under (10: 2, 1000: 1) becomes 10.00 and then 10.0.
+void Bands(Rounding& r, double low, int dLow, double high, int dMid, int dHigh)
+{
+    if (r.a() < low)
+        r.apply(dLow);
+    if (r.a() >= low && r.a() < high)
+        r.apply(dMid);
+    if (r.a() >= high)
+        r.apply(dHigh);
+}
+
 void FluxmeterRule(Rounding& r, QStringView unit)
 {
     if (!HasAnyPrefix(unit, kFluxPrefixes))
         return;
     if (HasPrefix(unit, u"mT")) {
-        if (r.a() < 100)
-            r.apply(3);
-        if (r.a() >= 100 && r.a() < 10000)
-            r.apply(2);
-        if (r.a() >= 10000)
-            r.apply(0);
+        Bands(r, 100, 3, 10000, 2, 0);
         return;
     }
-    if (r.a() < 100)
-        r.apply(3);
-    if (r.a() >= 100 && r.a() < 1000)
-        r.apply(2);
-    if (r.a() >= 1000)
-        r.apply(1);
+    Bands(r, 100, 3, 1000, 2, 1);
 }
 
 void FieldmeterCRule(Rounding& r, QStringView unit)
@@ -120,26 +123,11 @@ void GeneralRule(Rounding& r, QStringView unit, const DeviceIdentity& id)
 
     if (HasPrefix(unit, u"mT")) { // A
         if (level4) {
-            if (r.a() < 10)
-                r.apply(2);
-            if (r.a() >= 10 && r.a() < 1000)
-                r.apply(1);
-            if (r.a() >= 1000)
-                r.apply(0);
+            Bands(r, 10, 2, 1000, 1, 0);
         } else if (!probe202) {
-            if (r.a() < 100)
-                r.apply(2);
-            if (r.a() >= 100 && r.a() < 10000)
-                r.apply(1);
-            if (r.a() >= 10000)
-                r.apply(0);
+            Bands(r, 100, 2, 10000, 1, 0);
         } else {
-            if (r.a() < 100)
-                r.apply(3);
-            if (r.a() >= 100 && r.a() < 10000)
-                r.apply(2);
-            if (r.a() >= 10000)
-                r.apply(1);
+            Bands(r, 100, 3, 10000, 2, 1);
         }
     }
     if (HasAnyPrefix(unit, kFieldPrefixes)) { // B
@@ -148,12 +136,7 @@ void GeneralRule(Rounding& r, QStringView unit, const DeviceIdentity& id)
         } else if (!probe202) {
             r.apply(r.a() >= 1000 ? 0 : 1);
         } else {
-            if (r.a() < 1000)
-                r.apply(2);
-            if (r.a() >= 1000 && r.a() < 10000)
-                r.apply(1);
-            if (r.a() >= 10000)
-                r.apply(0);
+            Bands(r, 1000, 2, 10000, 1, 0);
         }
     }
     if (QStringView(id.probeTypeCode).trimmed() == u"112" && id.model == DeviceModel::ThicknessA) // C
@@ -164,12 +147,7 @@ void GeneralRule(Rounding& r, QStringView unit, const DeviceIdentity& id)
         } else if (!probe202) {
             r.apply(r.a() < 100 ? 3 : 2);
         } else {
-            if (r.a() < 100)
-                r.apply(3);
-            if (r.a() >= 100 && r.a() < 1000)
-                r.apply(2);
-            if (r.a() >= 1000)
-                r.apply(1);
+            Bands(r, 100, 3, 1000, 2, 1);
         }
     }
     if (HasAnyPrefix(unit, kMicroMetre)) // E: signed on purpose

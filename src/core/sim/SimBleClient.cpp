@@ -501,50 +501,39 @@ void SimBleClient::post(const QString& sid, const QString& cid, const QByteArray
     });
 }
 
-void SimBleClient::subscribe(const QString& sid, const QString& cid)
-{
-    opLog_ << QStringLiteral("subscribe ") + cid;
-    const Role role = resolve(sid, cid, "subscribe");
-    if (role == Role::Any)
-        return;
-    ++subscribes_;
-    if (role != Role::Measure && role != Role::Trace) {
-        schedule(Op::Subscribe, [this, cid] {
-            emit error(ErrorNotPermitted, QStringLiteral("subscribe: characteristic %1 does not notify").arg(cid));
-        });
-        return;
-    }
-    const Fate fate = fateOf(Op::Subscribe, role, {});
-    if (fate == Fate::LinkLoss) {
-        loseLink(latency(Op::Subscribe));
-        return;
-    }
-    (role == Role::Measure ? measureSubscribed_ : traceSubscribed_) = true;
-    if (fate == Fate::Deliver)
-        schedule(Op::Subscribe, [this, sid, cid] { emit subscribed(sid, cid); });
-}
+void SimBleClient::subscribe(const QString& sid, const QString& cid) { setSubscription(sid, cid, true); }
 
-void SimBleClient::unsubscribe(const QString& sid, const QString& cid)
+void SimBleClient::unsubscribe(const QString& sid, const QString& cid) { setSubscription(sid, cid, false); }
+
+void SimBleClient::setSubscription(const QString& sid, const QString& cid, bool on)
 {
-    opLog_ << QStringLiteral("unsubscribe ") + cid;
-    const Role role = resolve(sid, cid, "unsubscribe");
+    const char* what = on ? "subscribe" : "unsubscribe";
+    const Op op = on ? Op::Subscribe : Op::Unsubscribe;
+    opLog_ << QLatin1String(what) + QLatin1Char(' ') + cid;
+    const Role role = resolve(sid, cid, what);
     if (role == Role::Any)
         return;
-    ++unsubscribes_;
+    ++(on ? subscribes_ : unsubscribes_);
     if (role != Role::Measure && role != Role::Trace) {
-        schedule(Op::Unsubscribe, [this, cid] {
-            emit error(ErrorNotPermitted, QStringLiteral("unsubscribe: characteristic %1 does not notify").arg(cid));
+        schedule(op, [this, cid, what] {
+            emit error(ErrorNotPermitted,
+                       QStringLiteral("%1: characteristic %2 does not notify").arg(QLatin1String(what), cid));
         });
         return;
     }
-    const Fate fate = fateOf(Op::Unsubscribe, role, {});
+    const Fate fate = fateOf(op, role, {});
     if (fate == Fate::LinkLoss) {
-        loseLink(latency(Op::Unsubscribe));
+        loseLink(latency(op));
         return;
     }
-    (role == Role::Measure ? measureSubscribed_ : traceSubscribed_) = false;
+    (role == Role::Measure ? measureSubscribed_ : traceSubscribed_) = on;
     if (fate == Fate::Deliver)
-        schedule(Op::Unsubscribe, [this, sid, cid] { emit unsubscribed(sid, cid); });
+        schedule(op, [this, sid, cid, on] {
+            if (on)
+                emit subscribed(sid, cid);
+            else
+                emit unsubscribed(sid, cid);
+        });
 }
 
 // --- live readings ----------------------------------------------------------------------------

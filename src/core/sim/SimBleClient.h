@@ -133,6 +133,8 @@ public:
     bool activeScan() const { return activeScan_; }
 
 private:
+    // subscribe / unsubscribe: one path, so both count, fail and lose the link alike.
+    void setSubscription(const QString& serviceId, const QString& characteristicId, bool on);
     enum class Fate { Deliver, Silence, LinkLoss };
 
     void schedule(Op op, std::function<void()> fn, bool linkBound = true, int extraDelayMs = 0);
