@@ -10,8 +10,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <memory>
+#include <string>
 
 namespace oxel {
 
@@ -461,8 +464,57 @@ QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
     return QString();
 }
 
+// The spreadsheet library writes numbers with printf, which follows the
+// process's LC_NUMERIC: under a German locale 12.5 would land in the file as
+// "12,5", which no spreadsheet reads as a number. Numbers are written in the
+// "C" convention while a workbook is written (this thread only).
+class CNumericLocale {
+public:
+    CNumericLocale()
+    {
+#if defined(_WIN32)
+        m_old = _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
+        const char* current = setlocale(LC_NUMERIC, nullptr);
+        m_saved = current ? current : "C";
+        setlocale(LC_NUMERIC, "C");
+#else
+        // Only the numeric category changes; the rest stays the process's.
+        locale_t base = duplocale(LC_GLOBAL_LOCALE);
+        m_c = base ? newlocale(LC_NUMERIC_MASK, "C", base) : static_cast<locale_t>(nullptr);
+        if (!m_c && base)
+            freelocale(base);
+        if (m_c)
+            m_previous = uselocale(m_c);
+#endif
+    }
+    ~CNumericLocale()
+    {
+#if defined(_WIN32)
+        setlocale(LC_NUMERIC, m_saved.c_str());
+        _configthreadlocale(m_old);
+#else
+        if (m_c) {
+            uselocale(m_previous);
+            freelocale(m_c);
+        }
+#endif
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+#if defined(_WIN32)
+    int m_old = 0;
+    std::string m_saved;
+#else
+    locale_t m_c = static_cast<locale_t>(nullptr);
+    locale_t m_previous = static_cast<locale_t>(nullptr);
+#endif
+};
+
 QString WritePlan(const WorkbookPlan& plan, const QString& path)
 {
+    const CNumericLocale numbers;
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     std::unique_ptr<lxw_workbook, WorkbookCloser> wb(

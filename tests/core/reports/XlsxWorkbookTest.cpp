@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <string>
+
 #include <cmath>
 
 using namespace oxel;
@@ -503,4 +507,24 @@ TEST_F(XlsxWorkbook, FailureNamesTheFaultAndKeepsOldFile)
     EXPECT_TRUE(temp.path.startsWith(env.dataHome() + QStringLiteral("/Oxel Connect/")));
     EXPECT_TRUE(temp.path.endsWith(QStringLiteral(".xlsx")));
     EXPECT_GT(QFileInfo(temp.path).size(), 1000);
+}
+
+// The program runs with the user's C locale (the application object sets it
+// from the environment); a German LC_NUMERIC must not put "12,04" into the
+// file's number cells, which no spreadsheet reads as a number.
+TEST_F(XlsxWorkbook, NumbersStayNumbersUnderAGermanCLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.utf8"))
+        GTEST_SKIP() << "no German locale installed";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.2f", 1.5);
+    WorkbookInput in = SimpleInput();
+    in.rows[1].Value = 12.5;
+    const QJsonObject dump = WriteAndRead(in);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_STREQ(probe, "1,50") << "the German locale did not take effect";
+    const QJsonObject ws = Sheet(dump, "Messwerte");
+    EXPECT_EQ(Cell(ws, "C16").value("v").toDouble(), 12.5);
+    EXPECT_EQ(Cell(ws, "B6").value("v").toDouble(), 3.0);
 }
