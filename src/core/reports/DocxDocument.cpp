@@ -163,7 +163,11 @@ QString WriteZip(const QString& path, const QString& text)
 
 QString DocumentText(const QString& sourceLine, const QString& reportText)
 {
-    return sourceLine + reportText;
+    // The source line is a line of its own, whether or not the caller kept its
+    // line end; without one the report's first line would run into it.
+    if (sourceLine.isEmpty() || sourceLine.endsWith(QLatin1Char('\n')) || sourceLine.endsWith(QLatin1Char('\r')))
+        return sourceLine + reportText;
+    return sourceLine + QStringLiteral("\r\n") + reportText;
 }
 
 QByteArray DocxDocumentXml(const QString& text)

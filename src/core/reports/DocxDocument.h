@@ -10,6 +10,7 @@
 namespace oxel {
 
 // Source line followed by the report text in mode "A": the document text.
+// The source line ends with a line end (CR LF is added when it has none).
 QString DocumentText(const QString& sourceLine, const QString& reportText);
 
 // word/document.xml for a text: one paragraph per line (CR LF, CR or LF end

@@ -78,6 +78,17 @@ TEST(DocxDocument, ReportLinesKeepTheirColumnsInLucidaConsole)
     EXPECT_EQ(normal.value("size").toDouble(), 10.0);
 }
 
+// The source line as the callers build it (without its line end) stays a
+// paragraph of its own; one that has its line end gets no second one.
+TEST(DocxDocument, SourceLineIsALineOfItsOwn)
+{
+    const QString report = QStringLiteral("Anzahl              3\r\n");
+    const QString expected = QStringLiteral("Speicher m001 (20) (Serie 1)\r\nAnzahl              3\r\n");
+    EXPECT_EQ(DocumentText(QStringLiteral("Speicher m001 (20) (Serie 1)"), report), expected);
+    EXPECT_EQ(DocumentText(QStringLiteral("Speicher m001 (20) (Serie 1)\r\n"), report), expected);
+    EXPECT_EQ(DocumentText(QString(), report), report);
+}
+
 TEST(DocxDocument, TemporaryFileAndFailure)
 {
     TempEnv env;
