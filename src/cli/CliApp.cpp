@@ -339,6 +339,58 @@ private:
         return {};
     }
 
+    // Reads one memory the way the main window does: the memory source
+    // caption (optFE) is named after the memory, value and trace memories keep
+    // the material button hidden, and the table is refilled with its
+    // statistics. The trace header comes back for trace memories.
+    struct MemoryRead {
+        SessionResult result = SessionResult::Ok;
+        bool trace = false;
+        int traceSamples = 0;
+        MemoryHeader header;
+    };
+    MemoryRead readMemory(const QString& entry)
+    {
+        MemoryRead m;
+        QString readName = entry;
+        SourceCaptions& captions = m_ctx->captions;
+        const auto decoded = QObject::connect(m_session.get(), &Session::dumpDecoded, [&](const DumpResult& d) {
+            m.trace = d.kind == MemoryKind::Trace && !d.memoryEmpty;
+            m.traceSamples = d.traceSamples;
+            m.header = d.header;
+            m_ctx->statistics.MaterialAllowed = d.kind == MemoryKind::Series;
+        });
+        const auto caption = QObject::connect(m_session.get(), &Session::memoryCaptionChanged,
+                                              [&](const QString& text) {
+                                                  QString base = text;
+                                                  const int open = base.lastIndexOf(QLatin1Char('('));
+                                                  if (open > 0)
+                                                      base = base.left(open).trimmed();
+                                                  captions.MemorySourceName = base;
+                                                  captions.OptFECaption = text;
+                                              });
+        const auto read = QObject::connect(m_session.get(), &Session::memoryRead,
+                                           [&](int, const QString& name, int) { readName = name; });
+        m.result = m_session->cmdLesen(entry);
+        QObject::disconnect(decoded);
+        QObject::disconnect(caption);
+        QObject::disconnect(read);
+        if (m.result != SessionResult::Ok)
+            return m;
+        if (m_ctx->identity.flag(1).trimmed() == QLatin1String("5")) {
+            // File scheme: the memory source is named after the memory file.
+            captions.MemorySourceName = m_ctx->texts.message(32) + QLatin1Char(' ') + readName.trimmed();
+            captions.OptFECaption = captions.MemorySourceName + QStringLiteral(" (0)");
+        }
+        if (m.trace) {
+            m_ctx->statistics.SetLines(TraceStatisticsLines(entry.trimmed(), m.header, m_ctx->identity.currentUnit,
+                                                           m_ctx->texts));
+        } else {
+            m_ctx->table.SelectTable(MeasurementStore::MemoryTable);
+        }
+        return m;
+    }
+
     int read(const QString& memory)
     {
         SessionResult r = readList();
@@ -352,32 +404,20 @@ private:
             m_err << "\n";
             return ExitFailure;
         }
-        bool trace = false;
-        int traceSamples = 0;
-        MemoryHeader header;
-        QObject::connect(m_session.get(), &Session::dumpDecoded, [&](const DumpResult& d) {
-            trace = d.kind == MemoryKind::Trace;
-            traceSamples = d.traceSamples;
-            header = d.header;
-        });
-        r = m_session->cmdLesen(entry);
-        if (r == SessionResult::Empty) {
+        const MemoryRead m = readMemory(entry);
+        if (m.result == SessionResult::Empty) {
             m_out << m_ctx->texts.message(33) << "\n";
             return ExitOk;
         }
-        if (r != SessionResult::Ok)
-            return ExitFor(r);
-        if (trace) {
-            printTrace(traceSamples);
-            m_ctx->statistics.SetLines(TraceStatisticsLines(entry.trimmed(), header, m_ctx->identity.currentUnit,
-                                                           m_ctx->texts));
-        } else {
-            m_ctx->table.SelectTable(0);
-            printTable(0);
-            printStatistics();
-        }
-        const MemorySource source{entry, header.seriesName};
-        return WriteOutputs(*m_ctx, m_o, source, trace ? &header : nullptr, m_out, m_err);
+        if (m.result != SessionResult::Ok)
+            return ExitFor(m.result);
+        if (m.trace)
+            printTrace(m.traceSamples);
+        else
+            printTable(MeasurementStore::MemoryTable);
+        printStatistics();
+        const MemorySource source{entry, m.header.seriesName};
+        return WriteOutputs(*m_ctx, m_o, source, m.trace ? &m.header : nullptr, m_out, m_err);
     }
 
     // The statistics list as the main window shows it.
@@ -421,23 +461,31 @@ private:
               << t.message(2).leftJustified(8) << "  " << QStringLiteral("Type").leftJustified(4) << "  "
               << t.message(71) << "\n";
         double min = std::numeric_limits<double>::max(), max = -std::numeric_limits<double>::max(), sum = 0;
+        int counted = 0;
         QString unit;
         for (int i = 1; i <= n; ++i) {
             const MeasurementRow& row = s.row(table, i);
             const FormatResult f = FormatValue(row.Value, row.Unit, id);
+            // A reading marked "X" does not fit the unit the instrument is set
+            // to: its value is void and the statistics leave it out.
+            const bool mismatch = row.MismatchMark == QLatin1String("X");
             m_out << QString::number(row.Number).rightJustified(6) << "  " << f.FormattedValue << "  "
                   << row.Unit.leftJustified(8) << "  " << row.TypeCode.leftJustified(4) << "  " << row.DateText
-                  << " " << row.TimeText << "\n";
+                  << " " << row.TimeText << (mismatch ? "  X" : "") << "\n";
+            if (mismatch)
+                continue;
+            ++counted;
             min = qMin(min, row.Value);
             max = qMax(max, row.Value);
             sum += row.Value;
             unit = row.Unit;
         }
-        m_out << t.statistic(1) << " " << n;
-        if (n > 0) {
-            auto v = [&](double x) { return FormatValue(x, unit, id).FormattedValue.trimmed(); };
-            m_out << "  " << t.statistic(3) << " " << v(min) << "  " << t.statistic(2) << " " << v(max) << "  "
-                  << t.statistic(4) << " " << v(sum / n) << " " << unit;
+        m_out << t.statistic(1) << " " << counted;
+        if (counted > 0) {
+            auto v = [&](double x, const QString& u) { return FormatValue(x, u, id).FormattedValue.trimmed(); };
+            // The mean has the decimals of the statistics list, not of a reading.
+            m_out << "  " << t.statistic(3) << " " << v(min, unit) << "  " << t.statistic(2) << " " << v(max, unit)
+                  << "  " << t.statistic(4) << " " << v(sum / counted, QStringLiteral("Stat")) << " " << unit;
         }
         m_out << "\n";
     }
@@ -446,9 +494,23 @@ private:
     {
         const int count = qMax(1, m_o.intValue(QStringLiteral("count"), 10));
         int seen = 0;
+        int lastRow = m_ctx->store.OnlineCounter - 1; // the Online row written last
         QObject::connect(m_session.get(), &Session::readingAdded,
-                         [&](int, int row, const QString& display, bool stored) {
+                         [&](int table, int row, const QString& display, bool stored) {
+                             // A paired reading (Fe and NFe of one measurement) arrives as one
+                             // answer and fills two rows; the signal names the last one.
+                             if (stored && row > lastRow + 1) {
+                                 for (int r = lastRow + 1; r < row; ++r) {
+                                     const MeasurementRow& m = m_ctx->store.row(table, r);
+                                     ++seen;
+                                     m_out << QString::number(r).rightJustified(5) << " "
+                                           << FormatValue(m.Value, m.Unit, m_ctx->identity).FormattedValue.trimmed()
+                                           << " " << m.Unit << "\n";
+                                 }
+                             }
                              ++seen;
+                             if (stored)
+                                 lastRow = row;
                              m_out << QString::number(row).rightJustified(5) << " " << display.trimmed()
                                    << (stored ? "" : "  (not stored)") << "\n";
                              m_out.flush();
@@ -506,14 +568,17 @@ private:
             return ExitOk;
         QString first = m_session->memoryEntries().first();
         m_out << "== read " << first.trimmed() << "\n";
-        const SessionResult r = m_session->cmdLesen(first);
-        if (r == SessionResult::Empty) {
+        const MemoryRead m = readMemory(first);
+        if (m.result == SessionResult::Empty) {
             m_out << m_ctx->texts.message(33) << "\n";
             return ExitOk;
         }
-        if (r != SessionResult::Ok)
-            return ExitFor(r);
-        printTable(0);
+        if (m.result != SessionResult::Ok)
+            return ExitFor(m.result);
+        if (m.trace)
+            printTrace(m.traceSamples);
+        else
+            printTable(MeasurementStore::MemoryTable);
         return ExitOk;
     }
 

@@ -138,7 +138,7 @@ TEST(Cli, ReadWritesFilesAndOpenShowsTheSameTable)
     auto body = [](const QString& out) {
         QStringList keep;
         for (const QString& l : out.split('\n'))
-            if (!l.startsWith("written ") && l != "Memory" && !l.endsWith(".mes"))
+            if (!l.startsWith("written ") && l != "Memory m001" && !l.endsWith(".mes"))
                 keep << l;
         return keep;
     };
@@ -175,4 +175,53 @@ TEST(Cli, ReportAndOfficeFilesFromASavedTable)
     // The report's value rows carry number, value and unit.
     EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("\\s21\\s+86\\.1 µm\\s+NF"))))
         << r.out.toStdString();
+}
+
+// What a read tells about its source: the memory caption names the memory in
+// the statistics head and the CSV source line (as the main window's optFE),
+// trace memories show their statistics, and flux readings that do not fit the
+// set unit are marked and left out of the counts.
+TEST(Cli, ReadNamesTheMemoryAndShowsWhatItCounts)
+{
+    TempEnv env;
+    const QString csv = env.path() + "/m.csv";
+    Result r = RunCli({"--demo", "ThicknessA", "--lang", "en", "read", "m001", "--csv", csv});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("\nMemory m001\n")) << r.out.toStdString();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readLine().trimmed(), QByteArray("Memory Memory m001 (20) (Bridge girder 4)"));
+
+    r = RunCli({"--demo", "ThicknessB", "--lang", "en", "read", "1", "--csv", csv});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readLine().startsWith("Memory Memory 1 (12)"));
+
+    r = RunCli({"--demo", "FieldmeterB", "--lang", "en", "read", "t001"});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Trace: 40")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\\npulse time +120\\.00 ms\\n"))) << r.out.toStdString();
+
+    r = RunCli({"--demo", "FluxmeterA", "--lang", "en", "read", "m001"});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\\n +20 +0\\.000 +mVs .*  X\\n"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QRegularExpression("\\n +1 +1\\.910 .*X\\n"))) << r.out.toStdString();
+    // The summary counts what the statistics count: the four fitting readings.
+    EXPECT_TRUE(r.out.contains("Count 4  Minimum 1.675  Maximum 2.090  Average 1.871 mVs")) << r.out.toStdString();
+}
+
+// A paired reading (Fe and NFe of one measurement) fills two Online rows;
+// both are shown, and --count counts readings.
+TEST(Cli, LiveShowsBothRowsOfAPairedReading)
+{
+    TempEnv env;
+    const Result r = RunCli({"--demo", "ThicknessA", "--lang", "en", "live", "--count", "6"});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6) << r.out.toStdString();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(lines.at(i).startsWith(QString::number(i + 1).rightJustified(5) + ' ')) << lines.at(i).toStdString();
+    EXPECT_EQ(lines.at(4), QStringLiteral("    5 112 \u00b5m"));
+    EXPECT_EQ(lines.at(5), QStringLiteral("    6 48.7 \u00b5m"));
 }
