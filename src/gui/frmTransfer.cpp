@@ -316,19 +316,29 @@ void frmTransfer::buildControls()
     right->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(rightPanel, 0);
 
-    frmPic = named(new QFrame(rightPanel), "frmPic");
+    // frmPic is only the coloured backing of the pictures: the pictures lie on
+    // a layer above it, so instruments shown without the frame still show
+    // their picture, frame strip and name.
+    auto* picHolder = new QWidget(rightPanel);
+    auto* picStack = new QGridLayout(picHolder);
+    picStack->setContentsMargins(0, 0, 0, 0);
+    frmPic = named(new QFrame(picHolder), "frmPic");
     frmPic->setAutoFillBackground(true);
     frmPic->setFrameShape(QFrame::StyledPanel);
-    auto* pic = new QVBoxLayout(frmPic);
+    auto* picLayer = new QWidget(picHolder);
+    picLayer->setObjectName(QStringLiteral("picLayer"));
+    picStack->addWidget(frmPic, 0, 0);
+    picStack->addWidget(picLayer, 0, 0);
+    auto* pic = new QVBoxLayout(picLayer);
     pic->setContentsMargins(0, 0, 0, 6);
-    picRahmen = named(new QLabel(frmPic), "picRahmen");
+    picRahmen = named(new QLabel(picLayer), "picRahmen");
     picRahmen->setFixedHeight(qMax(12, (rightWidth - 2) * 90 / 1200));
     picRahmen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    picQV = named(new QLabel(frmPic), "picQV");
+    picQV = named(new QLabel(picLayer), "picQV");
     // Instrument pictures are 4:5.
     const int picHeight = qMax(120, monoMetrics.height() * 12);
     picQV->setFixedSize(picHeight * 4 / 5, picHeight);
-    lblName = named(new QLabel(frmPic), "lblName");
+    lblName = named(new QLabel(picLayer), "lblName");
     lblName->setAlignment(Qt::AlignCenter);
     lblName->setWordWrap(true);
     QFont nameFont = lblName->font();
@@ -338,7 +348,7 @@ void frmTransfer::buildControls()
     pic->addWidget(picRahmen);
     pic->addWidget(picQV, 0, Qt::AlignHCenter);
     pic->addWidget(lblName);
-    right->addWidget(frmPic);
+    right->addWidget(picHolder);
 
     txtSpeicher = named(new QLineEdit(rightPanel), "txtSpeicher");
     txtSpeicher->setReadOnly(true);

@@ -188,6 +188,11 @@ void tst_connect::identificationByProfile()
     QVERIFY(app.connectThroughWindows());
     QCOMPARE(app.get<BatteryIcon>("BattIcon")->text(), glyph);
     QCOMPARE(app.get<QWidget>("frmPic")->isVisible(), pictureFrame);
+    // With or without the coloured frame, the instrument's picture shows.
+    if (QFile::exists(app.ctx->products.picturePath(modelFromName(model)))) {
+        QVERIFY(app.get<QLabel>("picQV")->isVisible());
+        QVERIFY(!app.get<QLabel>("picQV")->pixmap().isNull());
+    }
     auto* memories = app.get<QComboBox>("cmbSpeicher");
     QVERIFY(memories->count() > 0);
     QCOMPARE(memories->itemText(0).trimmed(), firstEntry.trimmed());
