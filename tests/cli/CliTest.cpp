@@ -225,3 +225,22 @@ TEST(Cli, LiveShowsBothRowsOfAPairedReading)
     EXPECT_EQ(lines.at(4), QStringLiteral("    5 112 \u00b5m"));
     EXPECT_EQ(lines.at(5), QStringLiteral("    6 48.7 \u00b5m"));
 }
+
+// A file opened with no instrument connected and saved again keeps the dates
+// of its readings.
+TEST(Cli, OpenedFileSavedAgainKeepsItsDates)
+{
+    TempEnv env;
+    const QString first = env.path() + "/first.mes";
+    const QString second = env.path() + "/second.mes";
+    ASSERT_EQ(RunCli({"--demo", "ThicknessA", "read", "m001", "--mes", first}).rc, ExitOk);
+    ASSERT_EQ(RunCli({"--lang", "en", "open", first, "--mes", second}).rc, ExitOk);
+    const Result a = RunCli({"--lang", "en", "open", first});
+    const Result b = RunCli({"--lang", "en", "open", second});
+    ASSERT_EQ(b.rc, ExitOk) << b.err.toStdString();
+    const QStringList rowsA = a.out.split('\n').filter(QRegularExpression("^ +\\d+ "));
+    const QStringList rowsB = b.out.split('\n').filter(QRegularExpression("^ +\\d+ "));
+    ASSERT_EQ(rowsA.size(), 20);
+    EXPECT_EQ(rowsA, rowsB);
+    EXPECT_TRUE(rowsB.first().contains(QRegularExpression("\\b2024 12:30:10$"))) << rowsB.first().toStdString();
+}

@@ -114,10 +114,31 @@ QStringList ReportProjectLines(const ProjectData& project)
     return l;
 }
 
+bool ReportDateLayout(const DeviceIdentity& id, const MeasurementStore& store, int table)
+{
+    if (id.flag(6) == QLatin1String("-"))
+        return true;
+    if (!id.profile.trimmed().isEmpty())
+        return false;
+    // No profile (no instrument identified, e.g. a file opened on its own):
+    // rows that all carry a date keep it. The time-only layout would drop
+    // every date from a file opened and saved again.
+    bool any = false;
+    for (int i = 1; i <= MeasurementStore::MaxRows; ++i) {
+        const MeasurementRow& r = store.row(table, i);
+        if (r.Value == 0 && r.Number <= 0)
+            break;
+        if (r.DateText.trimmed().isEmpty())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 QString BuildReportText(QChar mode, ReportInputs& in)
 {
     QString out;
-    const bool dateLayout = in.id.flag(6) == QLatin1String("-");
+    const bool dateLayout = ReportDateLayout(in.id, in.store, in.store.TableIndex);
 
     if (in.memoryEntryText.left(2).contains(QLatin1Char('t'))) {
         out = QStringLiteral("Trigger") + in.memoryEntryText.trimmed() + QLatin1Char(' ') + in.memoryTitle + kCrLf;

@@ -38,6 +38,9 @@ QString BuildReportText(QChar mode, ReportInputs& in);
 // flag 6 is "-". The number and the value each follow a run of at least three
 // blanks, which the .mes reader relies on.
 QString ReportValueRow(const MeasurementRow& row, bool dateLayout, const DeviceIdentity& id);
+// Whether the value rows of a table carry date and time ("-" in profile flag 6)
+// or the time of day only. Without any profile, rows that all hold a date keep it.
+bool ReportDateLayout(const DeviceIdentity& id, const MeasurementStore& store, int table);
 
 // "Min Limit   " / "Max Limit   " / target lines (only those that apply).
 QStringList ReportLimitLines(const Limits& limits, const QString& statUnit, const Texts& texts);

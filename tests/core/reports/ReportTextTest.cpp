@@ -206,3 +206,24 @@ TEST_F(ReportTextTest, SourceLineAndClipboardText)
     EXPECT_TRUE(clip.startsWith(QStringLiteral("Memory M1 (3) (Serie)") + CRLF));
     EXPECT_TRUE(clip.endsWith(BuildReportText(QLatin1Char('A'), in)));
 }
+
+// With no instrument identified (a file opened on its own) the profile is
+// empty; rows that carry their date keep it in the report, so a file opened
+// and saved again does not lose its dates. A known profile decides alone.
+TEST_F(ReportTextTest, RowsKeepTheirDatesWithoutAProfile)
+{
+    put(1, 1, 10);
+    put(2, 2, 12);
+    struct Case { const char* profile; bool dates; };
+    const Case cases[] = {{"", true}, {"4LE2+-2", true}, {"4LE2++2", false}};
+    for (const Case& c : cases) {
+        id.profile = QString::fromLatin1(c.profile);
+        EXPECT_EQ(ReportDateLayout(id, store, store.TableIndex), c.dates) << c.profile;
+        EXPECT_EQ(BuildReportText(QLatin1Char('A'), in).contains(QStringLiteral("15.07.2024 12:30:11")), c.dates)
+            << c.profile;
+    }
+    // A row without a date (time-of-day rows): the time layout stays.
+    id.profile.clear();
+    store.row(2).DateText = QStringLiteral(" ");
+    EXPECT_FALSE(ReportDateLayout(id, store, store.TableIndex));
+}
