@@ -322,7 +322,7 @@ private:
         return ExitFor(r);
     }
 
-    // The list entry of a memory name ("m001", or "1" in the storage scheme).
+    // The list entry of a memory name ("m001", or "1" / "S1" in the storage scheme).
     QString entryFor(const QString& memory) const
     {
         const QString letter = m_ctx->texts.message(76);
@@ -333,7 +333,8 @@ private:
             const int cut = rest.indexOf(QRegularExpression(QStringLiteral("[ (]")));
             if (cut >= 0)
                 rest.truncate(cut);
-            if (e.startsWith(letter) && rest.trimmed() == memory)
+            // "1" or, as the list shows it, "S1" (the letter of the language).
+            if (e.startsWith(letter) && (rest.trimmed() == memory || letter + rest.trimmed() == memory))
                 return e;
         }
         return {};

@@ -74,6 +74,10 @@ TEST(Cli, StorageSchemeListAndRead)
     EXPECT_TRUE(r.out.contains("Count 12")) << r.out.toStdString();
     r = RunCli({"--demo", "ThicknessB", "read", "9"});
     EXPECT_EQ(r.rc, ExitFailure);
+    // The name as the list shows it, letter included, names the same memory.
+    r = RunCli({"--demo", "ThicknessB", "--lang", "en", "read", "M2"});
+    EXPECT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Count 7")) << r.out.toStdString();
 }
 
 TEST(Cli, LiveClockAndBattery)
