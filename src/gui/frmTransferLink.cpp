@@ -3,6 +3,8 @@
 // the core's Session; this file only shows what they report.
 #include "frmTransfer.h"
 
+#include "ChartView.h"
+
 #include "BLE.h"
 #include "BatteryIcon.h"
 #include "LinkIcon.h"
@@ -407,6 +409,9 @@ void frmTransfer::showMemoryRead(int table, const QString& memoryName, int rows)
         picOxel->hide();
         lstStat->show();
         cmdChart->show();
+        // A trace is a curve: it opens as the chart, the statistics a click away.
+        if (!MSChart1->isVisible())
+            cmdChart_Click();
     }
     optFE->show();
     optFE->setChecked(true);

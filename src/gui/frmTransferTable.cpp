@@ -161,7 +161,8 @@ void frmTransfer::hideChart()
     cmdGross->hide();
     txtMittelwert->hide();
     cmdChart->setText(QStringLiteral("Chart"));
-    if (m_ctx.table.rowCount() > 0)
+    // A trace memory has no table rows, but its statistics list is filled.
+    if (m_ctx.table.rowCount() > 0 || m_traceShown)
         lstStat->show();
 }
 

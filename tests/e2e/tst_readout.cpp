@@ -491,10 +491,17 @@ void tst_readout::traceMemoryShowsItsStatisticsAndChart()
     box->setCurrentIndex(box->findText(QStringLiteral("t001"), Qt::MatchStartsWith));
     QVERIFY(box->currentIndex() >= 0);
     QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    // The trace opens as the chart.
     auto* stat = app.get<QListWidget>("lstStat");
+    QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
+    QVERIFY(!stat->isVisible());
+    QCOMPARE(app.get<QPushButton>("cmdChart")->text(), QStringLiteral("Stat"));
+    QVERIFY(app.get<QLabel>("txtMittelwert")->text().startsWith(QStringLiteral("Maximum")));
+    // "Stat" brings the trace statistics back (the table has no rows), "Chart" the curve again.
+    app.click("cmdChart");
+    QVERIFY(!app.get<QWidget>("MSChart1")->isVisible());
     QVERIFY(stat->isVisible());
     QVERIFY(listHas(stat, QStringLiteral("Impulszeit")));
-    QVERIFY(app.get<QWidget>("cmdChart")->isVisible());
     app.click("cmdChart");
     QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
     QVERIFY(app.get<QLabel>("txtMittelwert")->text().startsWith(QStringLiteral("Maximum")));
