@@ -245,6 +245,12 @@ private:
         }
         const SessionResult r = m_session->Initialisierung();
         applyLanguage();
+        // This instrument's project labels and limits (with its 80/20 rule), as
+        // the main window loads them after connecting: statistics, reports and
+        // workbooks evaluate against them.
+        for (const char* code : {"PI", "LL"})
+            if (const auto error = m_ctx->settings.Voreinstellungen(QLatin1String(code)))
+                m_err << error->trimmed() << "\n";
         if (r == SessionResult::Timeout) {
             m_err << "the instrument left some questions unanswered\n";
             return ExitTimeout;

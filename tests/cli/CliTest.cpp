@@ -4,6 +4,7 @@
 #include "cli/CliApp.h"
 #include "link/QtBleClient.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -247,4 +248,23 @@ TEST(Cli, OpenedFileSavedAgainKeepsItsDates)
     ASSERT_EQ(rowsA.size(), 20);
     EXPECT_EQ(rowsA, rowsB);
     EXPECT_TRUE(rowsB.first().contains(QRegularExpression("\\b2024 12:30:10$"))) << rowsB.first().toStdString();
+}
+
+// The limits saved for an instrument (with its 80/20 rule) take part in what a
+// read shows and reports, as in the main window after connecting.
+TEST(Cli, ReadEvaluatesAgainstTheInstrumentsLimits)
+{
+    TempEnv env;
+    const QString folder = env.configHome() + "/Oxel Connect";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile f(folder + "/Limit_100001.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("80;95;85;1;\r\n");
+    f.close();
+    const Result r = RunCli({"--demo", "ThicknessA", "--lang", "en", "read", "m001", "--report"});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    // 9 of 20 readings lie in 68..85 and 79.1 is below the minimum.
+    EXPECT_TRUE(r.out.contains("\nData No 45 %\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\\nMin Limit {5} +80 µm\\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("\\nTarget value {5} +85 µm\\n"))) << r.out.toStdString();
 }
