@@ -391,6 +391,9 @@ void frmTransfer::showMemoryRead(int table, const QString& memoryName, int rows)
     if (table != MeasurementStore::MemoryTable)
         return;
     m_source = SourceMemory;
+    // A chart on show belongs to the data read before.
+    if (MSChart1->isVisible())
+        hideChart();
     const QString f1 = m_ctx.identity.flag(1).trimmed();
     if (f1 == QLatin1String("5")) {
         // File scheme: the memory source is named after the memory file.

@@ -505,6 +505,14 @@ void tst_readout::traceMemoryShowsItsStatisticsAndChart()
     app.click("cmdChart");
     QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
     QVERIFY(app.get<QLabel>("txtMittelwert")->text().startsWith(QStringLiteral("Maximum")));
+    // Reading another memory does not leave the trace's chart on show.
+    box->setCurrentIndex(box->findText(QStringLiteral("s001"), Qt::MatchStartsWith));
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return app.ctx->table.rowCount() == 5; }));
+    QVERIFY(!app.get<QWidget>("MSChart1")->isVisible());
+    QVERIFY(stat->isVisible());
+    QVERIFY(!listHas(stat, QStringLiteral("Impulszeit")));
+    QCOMPARE(app.get<QPushButton>("cmdChart")->text(), QStringLiteral("Chart"));
     QVERIFY(app.prompts.messages.isEmpty());
 }
 
