@@ -513,6 +513,11 @@ void tst_readout::traceMemoryShowsItsStatisticsAndChart()
     QVERIFY(stat->isVisible());
     QVERIFY(!listHas(stat, QStringLiteral("Impulszeit")));
     QCOMPARE(app.get<QPushButton>("cmdChart")->text(), QStringLiteral("Chart"));
+    // The value memory's date texts fit their column uncut.
+    auto* grid = app.get<QTableView>("MSFlex");
+    const QModelIndex first = grid->model()->index(0, 0);
+    const QFont dateFont = qvariant_cast<QFont>(first.data(Qt::FontRole)).resolve(grid->font());
+    QVERIFY(QFontMetrics(dateFont).horizontalAdvance(first.data().toString()) + 8 <= grid->columnWidth(0));
     QVERIFY(app.prompts.messages.isEmpty());
 }
 
