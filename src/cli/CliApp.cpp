@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QTimer>
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -366,6 +367,7 @@ private:
             m.traceSamples = d.traceSamples;
             m.header = d.header;
             m_ctx->statistics.MaterialAllowed = d.kind == MemoryKind::Series;
+            warnAbout(d);
         });
         const auto caption = QObject::connect(m_session.get(), &Session::memoryCaptionChanged,
                                               [&](const QString& text) {
@@ -396,6 +398,22 @@ private:
             m_ctx->table.SelectTable(MeasurementStore::MemoryTable);
         }
         return m;
+    }
+
+    // What the decoder could not take over as it stood: said, not dropped silently.
+    void warnAbout(const DumpResult& d)
+    {
+        if (d.malformed)
+            m_err << "memory data malformed: " << (d.problem.isEmpty() ? QStringLiteral("?") : d.problem) << "\n";
+        if (d.itemsDropped > 0) {
+            m_err << d.itemsDropped
+                  << (d.kind == MemoryKind::Trace ? " samples beyond the header's sample count were not read\n"
+                                                  : " readings beyond row 5000 were not read\n");
+        }
+        if (d.itemsInvalid > 0)
+            m_err << d.itemsInvalid << " items held no hex digits and were not read\n";
+        if (d.invalidValues > 0)
+            m_err << d.invalidValues << " values were not numbers and are shown as 0\n";
     }
 
     int read(const QString& memory)
@@ -482,9 +500,11 @@ private:
             if (mismatch)
                 continue;
             ++counted;
-            min = qMin(min, row.Value);
-            max = qMax(max, row.Value);
-            sum += row.Value;
+            // "+" profiles count absolute values, as the statistics list does.
+            const double v = id.flag(5) == QLatin1String("+") ? std::fabs(row.Value) : row.Value;
+            min = qMin(min, v);
+            max = qMax(max, v);
+            sum += v;
             unit = row.Unit;
         }
         m_out << t.statistic(1) << " " << counted;

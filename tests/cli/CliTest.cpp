@@ -268,3 +268,30 @@ TEST(Cli, ReadEvaluatesAgainstTheInstrumentsLimits)
     EXPECT_TRUE(r.out.contains(QRegularExpression("\\nMin Limit {5} +80 µm\\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QRegularExpression("\\nTarget value {5} +85 µm\\n"))) << r.out.toStdString();
 }
+
+// A memory the decoder cannot take over whole: the rows it could read are
+// shown, and what was left out or replaced is said on the error stream.
+TEST(Cli, ReadSaysWhatTheMemoryHeldThatCouldNotBeRead)
+{
+    TempEnv env;
+    auto record = [](int number, const QByteArray& valueLe) {
+        QByteArray r = QByteArray::fromHex("00000A1E0C0F0718") + valueLe;
+        r.append(char(number)).append(3, '\0');
+        return r;
+    };
+    QByteArray image(160, '\0');
+    image += record(1, QByteArray::fromHex("00002041"));   // 10.0
+    image += record(2, QByteArray::fromHex("0000C07F"));   // NaN
+    image += record(3, QByteArray::fromHex("00003041"));   // 11.0
+    image += QByteArray::fromHex("000102");                // a short last item
+    const QString path = env.path() + "/odd.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"model": "ThicknessA", "memories": [{"name": "m001", "hex": ")" + image.toHex() + R"("}]})");
+    f.close();
+    const Result r = RunCli({"--demo", path, "--lang", "en", "read", "m001"});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Count 3")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("memory data malformed: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("1 values were not numbers and are shown as 0")) << r.err.toStdString();
+}
