@@ -296,7 +296,7 @@ private:
                        : glyph == QLatin1String("K") ? QStringLiteral("medium")
                        : glyph == QLatin1String("L") ? QStringLiteral("low")
                                                      : QStringLiteral("-");
-        m_out << m_ctx->texts.message(73).leftJustified(18) << " " << QString::number(b, 'f', 2) << " (" << word << ")\n";
+        m_out << m_ctx->texts.message(73).leftJustified(18) << " " << FormatFixed(b, 2) << " (" << word << ")\n";
     }
 
     int printBattery(int initResult)
@@ -473,7 +473,8 @@ private:
         const MeasurementStore& s = m_ctx->store;
         m_out << "Trace: " << samples << " " << m_ctx->texts.statistic(16) << "\n";
         for (int i = 1; i <= samples && i < s.TraceValues.size(); ++i)
-            m_out << QString::number(i).rightJustified(5) << "  " << QString::number(s.TraceValues.at(i)) << "\n";
+            m_out << QString::number(i).rightJustified(5) << "  "
+                  << QString::number(s.TraceValues.at(i)).replace(QLatin1Char('.'), DecimalSeparator()) << "\n";
     }
 
     void printTable(int table)

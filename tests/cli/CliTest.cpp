@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -294,4 +295,15 @@ TEST(Cli, ReadSaysWhatTheMemoryHeldThatCouldNotBeRead)
     EXPECT_TRUE(r.out.contains("Count 3")) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("memory data malformed: ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("1 values were not numbers and are shown as 0")) << r.err.toStdString();
+}
+
+// Numbers shown to the user follow the locale, the battery value included.
+TEST(Cli, BatteryValueInTheLocalesFormat)
+{
+    TempEnv env;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const Result r = RunCli({"--demo", "ThicknessA", "--lang", "de", "battery"});
+    QLocale::setDefault(QLocale::c());
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("^Batterie +4,10 \\(medium\\)\\n$"))) << r.out.toStdString();
 }
