@@ -8,6 +8,7 @@
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
 #include "app/DateText.h"
+#include "app/TextCodec.h"
 #include "charts/ChartData.h"
 #include "keys/KeyForwarding.h"
 #include "keys/XdoKeySender.h"
@@ -472,6 +473,7 @@ void frmTransfer::startUp()
     QDir().mkpath(AppDataPath());
     QDir().mkpath(MessDataPath());
     copyManuals();
+    installProjectLabels();
 
     // 3
     FrameWerte->hide();
@@ -654,6 +656,24 @@ void frmTransfer::copyManuals()
         if (!QFile::exists(target) && QFile::exists(from))
             QFile::copy(from, target);
     }
+}
+
+// The installation's first label file: without it the project window shows
+// six fields nobody can tell apart. A label file that exists, even an empty
+// one, is the user's and stays as it is.
+void frmTransfer::installProjectLabels()
+{
+    const QString path = AppDataPath() + QStringLiteral("/Projekt.ini");
+    if (QFile::exists(path))
+        return;
+    const QString labels = QStringLiteral("# Beschriftung Deutsch;English;\r\n"
+                                          "Kunde;Customer;\r\n"
+                                          "Auftrag;Order;\r\n"
+                                          "Bauteil;Part;\r\n"
+                                          "Pr\u00fcfer;Inspector;\r\n"
+                                          "Ort;Location;\r\n"
+                                          "Bemerkung;Remark;\r\n");
+    WriteTextFileAtomic(path, labels);
 }
 
 void frmTransfer::showManual()

@@ -211,6 +211,7 @@ private:
     void buildControls();
     void startUp();
     void copyManuals();
+    void installProjectLabels();
     void showManual();
     void showInfo();
     // After a language switch: memory source caption and memory list entries.

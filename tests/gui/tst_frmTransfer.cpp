@@ -98,6 +98,7 @@ private slots:
     void manualMissingGivesTheMessage_data();
     void manualMissingGivesTheMessage();
     void manualIsCopiedAndOpened();
+    void projectLabelsAreInstalledOnce();
     void exitWhileNotConnectedClosesTheWindow();
     void secondInstanceIsRefused();
 };
@@ -279,6 +280,28 @@ void tst_frmTransfer::manualIsCopiedAndOpened()
     f.get<QAction>("mnuHelp1")->trigger();
     QCOMPARE(openedPath, path);
     QVERIFY(f.prompts.messages.isEmpty());
+}
+
+void tst_frmTransfer::projectLabelsAreInstalledOnce()
+{
+    Fixture f;
+    const QString path = AppDataPath() + QStringLiteral("/Projekt.ini");
+    QString text;
+    QVERIFY(ReadTextFile(path, &text));
+    QVERIFY(text.contains(QStringLiteral("Kunde;Customer;")));
+    QCOMPARE(f.ctx->settings.Voreinstellungen(QStringLiteral("PI")), std::nullopt);
+    QVERIFY(f.ctx->settings.project.LabelCaptions[1] == QStringLiteral("Kunde"));
+    QVERIFY(f.ctx->settings.project.ProjectLabels[4].startsWith(QStringLiteral("Pr\u00fcfer;")));
+    QVERIFY(f.ctx->settings.project.ProjectLabels[6].startsWith(QStringLiteral("Bemerkung;")));
+
+    // The user's own label file, even an empty one, stays as it is at the next start.
+    for (const QString& own : {QStringLiteral("Los;Lot;\r\n"), QString()}) {
+        QVERIFY(WriteTextFileAtomic(path, own));
+        f.window.reset();
+        f.window = std::make_unique<frmTransfer>(*f.ctx, *f.client, f.prompts.prompts());
+        QVERIFY(ReadTextFile(path, &text));
+        QCOMPARE(text, own);
+    }
 }
 
 void tst_frmTransfer::exitWhileNotConnectedClosesTheWindow()
