@@ -432,6 +432,12 @@ private:
         const MemoryRead m = readMemory(entry);
         if (m.result == SessionResult::Empty) {
             m_out << m_ctx->texts.message(33) << "\n";
+            if (WantsOutputs(m_o)) {
+                // The files asked for would hold nothing: none is written, and
+                // a script must not take their absence for success.
+                m_err << "the memory is empty: no file written\n";
+                return ExitFailure;
+            }
             return ExitOk;
         }
         if (m.result != SessionResult::Ok)

@@ -76,6 +76,15 @@ TEST(Cli, StorageSchemeListAndRead)
     EXPECT_TRUE(r.out.contains("Count 12")) << r.out.toStdString();
     r = RunCli({"--demo", "ThicknessB", "read", "9"});
     EXPECT_EQ(r.rc, ExitFailure);
+    // An empty memory: said; files asked for are not written, and the exit code tells.
+    r = RunCli({"--demo", "ThicknessB", "--lang", "en", "read", "3"});
+    EXPECT_EQ(r.rc, ExitOk);
+    EXPECT_TRUE(r.out.contains("Memory empty")) << r.out.toStdString();
+    const QString csv = env.path() + "/empty.csv";
+    r = RunCli({"--demo", "ThicknessB", "--lang", "en", "read", "3", "--csv", csv});
+    EXPECT_EQ(r.rc, ExitFailure);
+    EXPECT_TRUE(r.err.contains("no file written")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(csv));
     // The name as the list shows it, letter included, names the same memory.
     r = RunCli({"--demo", "ThicknessB", "--lang", "en", "read", "M2"});
     EXPECT_EQ(r.rc, ExitOk) << r.err.toStdString();
