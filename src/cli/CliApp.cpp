@@ -494,6 +494,7 @@ private:
               << t.message(71) << "\n";
         double min = std::numeric_limits<double>::max(), max = -std::numeric_limits<double>::max(), sum = 0;
         int counted = 0;
+        bool mixedUnits = false;
         QString unit;
         for (int i = 1; i <= n; ++i) {
             const MeasurementRow& row = s.row(table, i);
@@ -512,10 +513,15 @@ private:
             min = qMin(min, v);
             max = qMax(max, v);
             sum += v;
+            if (counted > 1 && row.Unit != unit)
+                mixedUnits = true;
             unit = row.Unit;
         }
         m_out << t.statistic(1) << " " << counted;
-        if (counted > 0) {
+        if (mixedUnits) {
+            // Minimum, maximum and mean over different units would mean nothing.
+            m_out << " " << t.statistic(7).trimmed();
+        } else if (counted > 0) {
             auto v = [&](double x, const QString& u) { return FormatValue(x, u, id).FormattedValue.trimmed(); };
             // The mean has the decimals of the statistics list, not of a reading.
             m_out << "  " << t.statistic(3) << " " << v(min, unit) << "  " << t.statistic(2) << " " << v(max, unit)

@@ -316,3 +316,21 @@ TEST(Cli, BatteryValueInTheLocalesFormat)
     ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QRegularExpression("^Batterie +4,10 \\(medium\\)\\n$"))) << r.out.toStdString();
 }
+
+// Readings in different units: no minimum, maximum or mean over them in the
+// summary either, as in the statistics list.
+TEST(Cli, SummaryOverDifferentUnitsSaysItIsNotPossible)
+{
+    TempEnv env;
+    const QString path = env.path() + "/mixed.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"model": "ThicknessB", "memories": [{"name": "1", "lines": [
+        "   1        62.8 ym   FE  2024-07-15 12:30:10",
+        "   2        2.35 mils NF  2024-07-15 12:30:30"]}]})");
+    f.close();
+    const Result r = RunCli({"--demo", path, "--lang", "en", "read", "1"});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("\nCount 2 Statistics not possible\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\n Statistics not possible\n cause of different\n")) << r.out.toStdString();
+}
