@@ -541,9 +541,17 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
         if (id.model == DeviceModel::FluxmeterA)
             id.fluxUnit = NormaliseUnit(unitField, id);
         // An instrument switched to the token layout sends display units
-        // already; converting again would scale the value twice.
-        if (!id.unitsConvertedByDevice)
+        // already; converting again would scale the value twice. It names the
+        // unit it sent, though, and a reading in another unit than the one
+        // set (a field meter's live µT against mT) is brought to that unit,
+        // or the table would show the number under the wrong unit.
+        if (!id.unitsConvertedByDevice) {
             value = UnitConvert(value, id.currentUnit, id, onlineUnits, ctx.log);
+        } else if (!id.currentUnit.isEmpty() && id.model != DeviceModel::FluxmeterA) {
+            const QString named = NormaliseUnit(unitField, id);
+            if (ConversionApplies(named, id.currentUnit))
+                value = ConvertBetween(value, named, id.currentUnit);
+        }
         // Without a known unit setting the reading keeps the unit it names.
         row.Unit = id.currentUnit.isEmpty() ? NormaliseUnit(unitField, id) : id.currentUnit;
     }

@@ -99,6 +99,8 @@ TEST_F(LiveTest, UnitRulesByProtocolLevel)
         {DeviceModel::FluxmeterA, false, "µVs", false, ColumnAnswer("3", "1.5", "mVs", "FLX", kDate), 1500, "µVs", ""},
         // FieldmeterC reads µT while the Online table is in use; no type codes (flag 4 "-")
         {DeviceModel::FieldmeterC, false, "mT", true, ColumnAnswer("3", "1500", "uT", "DC", kDate), 1.5, "mT", ""},
+        // token layout naming another unit than the one set: brought to the unit set
+        {DeviceModel::FieldmeterC, true, "mT", true, "3 450.0 uT DC " + isoT + "!", 0.45, "mT", ""},
         // permeability: always µr and PM
         {DeviceModel::PermeabilityA, false, "", false, ColumnAnswer("3", "1.23456", "xx", "FE", kDate), 1.23456, "µr", "PM"},
     };
