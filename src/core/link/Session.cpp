@@ -827,6 +827,10 @@ QString Session::LiveDisplayText(const QString& liveAnswer)
         value = ValueOfText(Mid(a, 7, 10));
         unit = MicroMetre(Mid(a, 18, 4)).trimmed();
         if (!m_id.currentUnit.isEmpty()) {
+            // A flux reading converts from the unit it names; the decoding of
+            // the same answer has used up FluxUnit already.
+            if (m_id.model == DeviceModel::FluxmeterA)
+                m_id.fluxUnit = NormaliseUnit(unit, m_id);
             value = UnitConvert(value, m_id.currentUnit, m_id, m_store.TableIndex == MeasurementStore::OnlineTable);
             unit = m_id.currentUnit;
         }

@@ -530,3 +530,24 @@ TEST_F(SessionFaults, SlowAnswersArePolledUntilTheAnswerTimerEnds)
     EXPECT_EQ(rig.session->ReadBattery(), SessionResult::Timeout);
     EXPECT_LT(elapsed(), 1000 + 1500);
 }
+
+// A flux meter in the column layout: the display text of a live reading shows
+// the value converted into the unit set, like the stored row (it showed the
+// unconverted number under the set unit).
+TEST(SessionLive, FluxDisplayTextIsConvertedLikeTheRow)
+{
+    LinkRig rig;
+    rig.id.model = oxel::DeviceModel::FluxmeterA;
+    rig.id.family = oxel::DeviceFamily::Fluxmeter;
+    rig.id.profile = QStringLiteral("5LE0--3");
+    rig.id.currentUnit = QStringLiteral("\u00b5Vs");
+    rig.id.unitsConvertedByDevice = false;
+    QString display;
+    int row = 0;
+    QObject::connect(rig.session.get(), &oxel::Session::readingAdded,
+                     [&](int, int r, const QString& text, bool) { row = r; display = text; });
+    rig.session->handleLiveReading(QStringLiteral("   1       1.910 mVs  FLX 2024-07-15 12:30:10\r\n"));
+    ASSERT_EQ(row, 1);
+    EXPECT_DOUBLE_EQ(rig.store.row(oxel::MeasurementStore::OnlineTable, 1).Value, 1910.0);
+    EXPECT_EQ(display.trimmed(), QStringLiteral("1910.0 \u00b5Vs"));
+}
