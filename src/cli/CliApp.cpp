@@ -535,24 +535,28 @@ private:
         const int count = qMax(1, m_o.intValue(QStringLiteral("count"), 10));
         int seen = 0;
         int lastRow = m_ctx->store.OnlineCounter - 1; // the Online row written last
+        // A stored reading is shown as its table row holds it (converted to the
+        // instrument's unit); the display text of the answer serves the rest.
+        auto rowText = [this](int table, int r) {
+            const MeasurementRow& m = m_ctx->store.row(table, r);
+            return FormatValue(m.Value, m.Unit, m_ctx->identity).FormattedValue.trimmed() + QLatin1Char(' ') + m.Unit;
+        };
         QObject::connect(m_session.get(), &Session::readingAdded,
                          [&](int table, int row, const QString& display, bool stored) {
                              // A paired reading (Fe and NFe of one measurement) arrives as one
                              // answer and fills two rows; the signal names the last one.
                              if (stored && row > lastRow + 1) {
                                  for (int r = lastRow + 1; r < row; ++r) {
-                                     const MeasurementRow& m = m_ctx->store.row(table, r);
                                      ++seen;
-                                     m_out << QString::number(r).rightJustified(5) << " "
-                                           << FormatValue(m.Value, m.Unit, m_ctx->identity).FormattedValue.trimmed()
-                                           << " " << m.Unit << "\n";
+                                     m_out << QString::number(r).rightJustified(5) << " " << rowText(table, r) << "\n";
                                  }
                              }
                              ++seen;
                              if (stored)
                                  lastRow = row;
-                             m_out << QString::number(row).rightJustified(5) << " " << display.trimmed()
-                                   << (stored ? "" : "  (not stored)") << "\n";
+                             m_out << QString::number(row).rightJustified(5) << " "
+                                   << (stored && row >= 1 ? rowText(table, row) : display.trimmed() + QStringLiteral("  (not stored)"))
+                                   << "\n";
                              m_out.flush();
                          });
         const SessionResult r = m_session->SubscribeLive();
