@@ -334,3 +334,13 @@ TEST(Cli, SummaryOverDifferentUnitsSaysItIsNotPossible)
     EXPECT_TRUE(r.out.contains("\nCount 2 Statistics not possible\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("\n Statistics not possible\n cause of different\n")) << r.out.toStdString();
 }
+
+// Live readings are shown as the table stores them: a field meter set to mT
+// whose live answers name µT shows the stored mT value.
+TEST(Cli, LiveShowsTheStoredReading)
+{
+    TempEnv env;
+    const Result r = RunCli({"--demo", "FieldmeterC", "--lang", "en", "live", "--count", "2"});
+    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("    1 0.544 mT\n    2 0.450 mT\n"));
+}
