@@ -267,7 +267,10 @@ private:
         auto line = [this](const QString& label, const QString& value) {
             m_out << label.leftJustified(18) << " " << value << "\n";
         };
-        line(QStringLiteral("Model"), modelName(id.model) + QStringLiteral(" (") + familyName(id.family) + QLatin1Char(')'));
+        // A name that matches no identification rule leaves the model unknown.
+        line(QStringLiteral("Model"), modelName(id.model).isEmpty()
+                                          ? QStringLiteral("not identified")
+                                          : modelName(id.model) + QStringLiteral(" (") + familyName(id.family) + QLatin1Char(')'));
         line(t.message(43), m_link->state().DeviceName);
         line(QStringLiteral("Address"), m_link->state().DeviceAddress);
         line(QStringLiteral("SNR"), id.deviceSerialNumber);

@@ -118,6 +118,14 @@ TEST(Cli, InstrumentFromADefinitionFile)
     EXPECT_EQ(r.rc, ExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("900123"));
     EXPECT_TRUE(r.out.contains("Duratest Ltd.")) << r.out.toStdString(); // serial-range branding
+
+    // A name no rule knows: said so, not an empty model.
+    f.setFileName(dir.filePath("unknown.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"model": "ThicknessA", "name": "Unknown 1"})");
+    f.close();
+    const Result u = RunCli({"--demo", dir.filePath("unknown.json"), "--lang", "en", "info"});
+    EXPECT_TRUE(u.out.startsWith("Model              not identified\n")) << u.out.toStdString();
 }
 
 TEST(Cli, NoAdapterIsItsOwnExitCode)
