@@ -141,6 +141,11 @@ void frmTransfer::cmdFlexZeileLoeschen_Click()
 {
     m_editor->cmdFlexZeileLoeschen_Click();
     showFill(m_ctx.table.rowCount() == 0, -1);
+    // A chart on show is drawn again without the deleted reading.
+    if (MSChart1->isVisible()) {
+        hideChart();
+        cmdChart_Click();
+    }
     MSFlex->setFocus();
 }
 

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QtTest>
+#include <QXYSeries>
 
 using namespace oxel;
 using namespace oxel::gui;
@@ -240,6 +241,14 @@ void tst_readout::rowClickMarksAndDeletesARow()
     QVERIFY(app.prompts.saw(QStringLiteral("Kein Eintrag ausgewählt")));
     QCOMPARE(app.rows(), 20);
 
+    // The compact chart on show follows the deletion.
+    app.click("cmdChart");
+    auto plotted = [&] {
+        const auto series = app.window->MSChart1->chart()->series();
+        auto* line = series.isEmpty() ? nullptr : qobject_cast<QXYSeries*>(series.first());
+        return line ? int(line->count()) : -1;
+    };
+    QCOMPARE(plotted(), 20);
     const int number3 = app.cell(2, 1).trimmed().toInt();
     const QRect r = view->visualRect(app.table()->index(2, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
@@ -252,6 +261,8 @@ void tst_readout::rowClickMarksAndDeletesARow()
         QVERIFY(app.cell(i, 1).trimmed().toInt() != number3);
     QVERIFY2(app.get<QRadioButton>("optFE")->text().endsWith(QStringLiteral("(19)")),
              qPrintable(app.get<QRadioButton>("optFE")->text()));
+    QVERIFY(app.window->MSChart1->isVisible());
+    QCOMPARE(plotted(), 19);
 }
 
 void tst_readout::sortTogglesTheOrder()
