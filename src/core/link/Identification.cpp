@@ -89,6 +89,10 @@ QString ProfileForModel(DeviceModel model)
     case DeviceModel::ThicknessA:
     case DeviceModel::ThickLayerA:
         return QStringLiteral("5LE2+-2");
+    // FieldmeterA has no profile of its own; without one it would keep the
+    // previous instrument's (or none: no memory list, and every live reading
+    // overwriting Online row 1). It shares family, picture and scheme with B.
+    case DeviceModel::FieldmeterA:
     case DeviceModel::FieldmeterB:
         return QStringLiteral("5LE2--2");
     case DeviceModel::FieldmeterC:

@@ -99,6 +99,7 @@ TEST(Identification, ProfilePerModel)
     EXPECT_EQ(ProfileForModel(DeviceModel::FerriteB), QStringLiteral("5LE2+-1"));
     EXPECT_EQ(ProfileForModel(DeviceModel::PermeabilityA), QStringLiteral("5LE2--3"));
     EXPECT_EQ(ProfileForModel(DeviceModel::FluxmeterA), QStringLiteral("5LE0--3"));
-    EXPECT_EQ(ProfileForModel(DeviceModel::FieldmeterA), QString());
+    // Shares FieldmeterB's profile, so its live readings are numbered and kept.
+    EXPECT_EQ(ProfileForModel(DeviceModel::FieldmeterA), QStringLiteral("5LE2--2"));
     EXPECT_EQ(ProfileForModel(DeviceModel::None), QString());
 }
