@@ -96,6 +96,8 @@ private slots:
     void storageSchemeMemoryIsRead();
     void emptyStorageMemorySaysSo();
     void liveReadingsAreAppendedToTheOnlineTable();
+    void liveDisplayShowsTheReadingOfTheTable_data();
+    void liveDisplayShowsTheReadingOfTheTable();
     void rowClickMarksAndDeletesARow();
     void sortTogglesTheOrder();
     void deleteTheTable();
@@ -228,6 +230,29 @@ void tst_readout::liveReadingsAreAppendedToTheOnlineTable()
     // Switching back shows the memory rows unchanged.
     app.click("optFE");
     QCOMPARE(app.rows(), 20);
+}
+
+void tst_readout::liveDisplayShowsTheReadingOfTheTable_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const char* model : {"ThicknessA", "ThicknessB", "FieldmeterD", "FerriteA"})
+        QTest::newRow(model) << QString::fromLatin1(model);
+}
+
+void tst_readout::liveDisplayShowsTheReadingOfTheTable()
+{
+    QFETCH(QString, model);
+    TestApp app({TestApp::model(model.toLatin1().constData())});
+    QVERIFY(app.connectThroughWindows());
+    for (int n = 1; n <= 2; ++n) {
+        QVERIFY(app.sim->takeNextReading());
+        QVERIFY(waitUntil([&] { return app.rows() == n; }));
+    }
+    // The reading display shows the last row's value in the row's unit.
+    const int last = app.rows() - 1;
+    const QString unit = app.cell(last, 3).trimmed().section(QLatin1Char(' '), 0, 0);
+    const QString expected = app.cell(last, 2).trimmed() + QLatin1Char(' ') + unit;
+    QCOMPARE(app.get<QLineEdit>("txtSpeicher")->text().trimmed(), expected);
 }
 
 void tst_readout::rowClickMarksAndDeletesARow()

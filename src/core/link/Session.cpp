@@ -826,7 +826,11 @@ QString Session::LiveDisplayText(const QString& liveAnswer)
     if (!m_id.unitsConvertedByDevice) {
         value = ValueOfText(Mid(a, 7, 10));
         unit = MicroMetre(Mid(a, 18, 4)).trimmed();
-        if (!m_id.currentUnit.isEmpty()) {
+        // Only the file-scheme level sends the family's base unit; a storage-
+        // scheme instrument names the unit of its reading, which the table
+        // keeps as well (converting it from the base unit showed a field
+        // meter's 1.54 mT as 0.19 mT).
+        if (!m_id.currentUnit.isEmpty() && m_id.flag(1).trimmed() == QLatin1String("5")) {
             // A flux reading converts from the unit it names; the decoding of
             // the same answer has used up FluxUnit already.
             if (m_id.model == DeviceModel::FluxmeterA)
