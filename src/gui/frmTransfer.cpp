@@ -570,6 +570,8 @@ void frmTransfer::applyLanguage()
     FrameWerte->setTitle(t.message(20));
     FrameBefehle->setTitle(t.message(21));
     FrameKopieren->setTitle(t.message(23));
+    // "Grenzwerte"/"Limits" while no limit is set, else the limits themselves.
+    setLimitsCaption();
 
     // Captions the tables do not hold.
     mnuSetTime->setText(t.message(46));

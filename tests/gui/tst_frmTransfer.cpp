@@ -206,6 +206,7 @@ void tst_frmTransfer::languageSwitchWhileNotConnected()
     QCOMPARE(f.get<QAction>("mnuHelp1")->text(), QStringLiteral("Manual"));
     QCOMPARE(f.get<QGroupBox>("FrameWerte")->title(), QStringLiteral("Data"));
     QCOMPARE(f.get<QPushButton>("cmdFlexTabelleloeschen")->text(), QStringLiteral("Delete Tab"));
+    QCOMPARE(f.get<QPushButton>("cmdWerte")->text(), QStringLiteral("Limits"));
     QVERIFY(f.get<QAction>("English")->isChecked());
     QVERIFY(!f.get<QAction>("German")->isChecked());
     QCOMPARE(languageFile().trimmed(), QByteArray("1"));
@@ -218,6 +219,7 @@ void tst_frmTransfer::languageSwitchWhileNotConnected()
 
     f.get<QAction>("German")->trigger();
     QCOMPARE(f.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Verbinden"));
+    QCOMPARE(f.get<QPushButton>("cmdWerte")->text(), QStringLiteral("Grenzwerte"));
     QCOMPARE(languageFile().trimmed(), QByteArray("0"));
     const QStringList log = logLines();
     QVERIFY(log.contains(QStringLiteral("Voreinstellungen: SS")));
