@@ -10,6 +10,7 @@
 #include "model/Format.h"
 #include "link/Link.h"
 #include "link/Session.h"
+#include "table/Statistics.h"
 #include "table/TableEditing.h"
 
 #include <QHeaderView>
@@ -104,12 +105,25 @@ void frmTransfer::optFE_Click()
 {
     m_session->UnsubscribeLive();
     txtSpeicher->setText(m_ctx.texts.message(42));
+    const bool chartWasShown = MSChart1->isVisible();
     hideChart();
     for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
         w->show();
     m_source = SourceMemory;
     const auto result = m_ctx.table.SelectTable(MeasurementStore::MemoryTable);
     showFill(result.empty, result.scrollToRow);
+    if (m_traceShown && result.empty) {
+        // A trace memory has no rows: its statistics (in the current
+        // language) and its chart come back from the memory header.
+        m_ctx.statistics.SetLines(
+            TraceStatisticsLines(m_lastMemoryName, m_traceHeader, m_ctx.identity.currentUnit, m_ctx.texts));
+        showStatistics();
+        picOxel->hide();
+        lstStat->show();
+        cmdChart->show();
+        if (chartWasShown)
+            cmdChart_Click();
+    }
     if (!m_link->state().MeasureSubscribed)
         m_session->SubscribeLive();
     optFE->setChecked(true);

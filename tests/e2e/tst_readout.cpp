@@ -541,6 +541,16 @@ void tst_readout::traceMemoryShowsItsStatisticsAndChart()
     app.click("cmdChart");
     QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
     QVERIFY(app.get<QLabel>("txtMittelwert")->text().startsWith(QStringLiteral("Maximum")));
+    // A language switch keeps the trace on show, its statistics in the new language.
+    app.window->English->trigger();
+    QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
+    app.click("cmdChart");
+    QVERIFY(stat->isVisible());
+    QVERIFY(listHas(stat, QStringLiteral("pulse time")));
+    app.window->German->trigger();
+    QVERIFY(stat->isVisible());
+    QVERIFY(listHas(stat, QStringLiteral("Impulszeit")));
+    QVERIFY(app.get<QWidget>("cmdChart")->isVisible());
     // Reading another memory does not leave the trace's chart on show.
     box->setCurrentIndex(box->findText(QStringLiteral("s001"), Qt::MatchStartsWith));
     QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
