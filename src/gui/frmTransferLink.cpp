@@ -431,11 +431,16 @@ void frmTransfer::showReading(int table, int row, const QString& displayText, bo
         m_ctx.table.setHeaderDate(QDate::currentDate());
     if (stored && row > 0 && m_source == SourceOnline && m_ctx.store.TableIndex == MeasurementStore::OnlineTable
         && m_ctx.table.rowCount() < row) {
-        const int scrollTo = m_ctx.table.AppendLiveRow(row);
+        // A paired reading ("DNF") arrives as two rows under one report:
+        // each row is appended on its own so the statistics count both.
+        int scrollTo = -1;
+        for (int r = m_ctx.table.rowCount() + 1; r <= row; ++r) {
+            scrollTo = m_ctx.table.AppendLiveRow(r);
+            forwardKeys(r);
+        }
         showFill(false, -1);
         if (m_ctx.table.rowCount() > 2 && scrollTo >= 0)
             MSFlex->scrollTo(m_ctx.table.index(scrollTo, 0));
-        forwardKeys(row);
     }
 }
 

@@ -96,6 +96,7 @@ private slots:
     void storageSchemeMemoryIsRead();
     void emptyStorageMemorySaysSo();
     void liveReadingsAreAppendedToTheOnlineTable();
+    void pairedLiveReadingCountsBothRows();
     void liveDisplayShowsTheReadingOfTheTable_data();
     void liveDisplayShowsTheReadingOfTheTable();
     void rowClickMarksAndDeletesARow();
@@ -230,6 +231,24 @@ void tst_readout::liveReadingsAreAppendedToTheOnlineTable()
     // Switching back shows the memory rows unchanged.
     app.click("optFE");
     QCOMPARE(app.rows(), 20);
+}
+
+void tst_readout::pairedLiveReadingCountsBothRows()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    // The demo gauge's fifth reading is a DFE/DNF pair: two rows.
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY(app.sim->takeNextReading());
+        QVERIFY(waitUntil([&] { return app.rows() == n; }));
+    }
+    QCOMPARE(app.ctx->statistics.StatCount, 4);
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.rows() == 6; }));
+    QVERIFY(app.cell(4, 3).contains(QStringLiteral("DFE")));
+    QVERIFY(app.cell(5, 3).contains(QStringLiteral("DNF")));
+    QCOMPARE(app.ctx->statistics.StatCount, 6);
+    QVERIFY(app.get<QListWidget>("lstStat")->findItems(QStringLiteral("112"), Qt::MatchContains).size() == 1);
 }
 
 void tst_readout::liveDisplayShowsTheReadingOfTheTable_data()
