@@ -2,6 +2,8 @@
 // reports, the limits, project, keystroke, clock and information windows.
 #include "frmTransfer.h"
 
+#include "ChartView.h"
+
 #include "frmCSV.h"
 #include "frmInfo.h"
 #include "frmProjekt.h"
@@ -93,6 +95,9 @@ void frmTransfer::cmdOpen_Click()
                           + r.error);
         return;
     }
+    // A chart on show belongs to the data shown before.
+    if (MSChart1->isVisible())
+        hideChart();
     m_source = m_ctx.store.TableIndex == MeasurementStore::OnlineTable ? SourceOnline : SourceMemory;
     if (m_source == SourceMemory) {
         optFE->show();

@@ -367,6 +367,16 @@ void tst_readout::saveAndOpenAMeasurementFile()
     QCOMPARE(app.get<QRadioButton>("optFE")->text(), QStringLiteral("Bruecke.mes (20)"));
     QVERIFY(listHas(app.get<QListWidget>("lstStat"), QStringLiteral("Anzahl")));
     QVERIFY2(app.prompts.messages.size() == 1, qPrintable(app.prompts.texts().join(QLatin1Char('|')))); // the question only
+
+    // Opening a file while the chart of the data before is on show puts that chart away.
+    app.click("cmdChart");
+    QVERIFY(app.get<QWidget>("MSChart1")->isVisible());
+    app.prompts.openPaths = {path};
+    app.click("cmdOpen");
+    QCOMPARE(app.rows(), 20);
+    QVERIFY(!app.get<QWidget>("MSChart1")->isVisible());
+    QVERIFY(app.get<QWidget>("lstStat")->isVisible());
+    QCOMPARE(app.get<QPushButton>("cmdChart")->text(), QStringLiteral("Chart"));
 }
 
 void tst_readout::cancelledDialogsChangeNothing()
