@@ -452,52 +452,41 @@ void SimBleClient::handleCommandWrite(const QByteArray& value, Op op, const QStr
 
 void SimBleClient::write(const QString& sid, const QString& cid, const QByteArray& value)
 {
-    opLog_ << QStringLiteral("write ") + cid + QLatin1Char(' ') + logText(value);
-    const Role role = resolve(sid, cid, "write");
-    if (role == Role::Any)
-        return;
-    ++writes_;
-    if (role == Role::Command) {
-        handleCommandWrite(value, Op::Write, cid);
-        return;
-    }
-    if (role == Role::StorageInfo) {
-        const Fate fate = fateOf(Op::Write, role, DecodeDeviceBytes(value).trimmed());
-        if (fate == Fate::LinkLoss) {
-            loseLink(latency(Op::Write));
-            return;
-        }
-        connected_->selectStorage(value);
-        if (fate == Fate::Deliver)
-            schedule(Op::Write, [this, cid] { emit writeResponse(cid); });
-        return;
-    }
-    schedule(Op::Write, [this, cid] {
-        emit error(ErrorNotPermitted, QStringLiteral("write: characteristic %1 is not writable").arg(cid));
-    });
+    writeValue(sid, cid, value, Op::Write);
 }
 
 void SimBleClient::post(const QString& sid, const QString& cid, const QByteArray& value)
 {
-    opLog_ << QStringLiteral("post ") + cid + QLatin1Char(' ') + logText(value);
-    const Role role = resolve(sid, cid, "post");
+    writeValue(sid, cid, value, Op::Post);
+}
+
+void SimBleClient::writeValue(const QString& sid, const QString& cid, const QByteArray& value, Op op)
+{
+    // A post is a write without the acknowledgement.
+    const char* what = op == Op::Write ? "write" : "post";
+    opLog_ << QLatin1String(what) + QLatin1Char(' ') + cid + QLatin1Char(' ') + logText(value);
+    const Role role = resolve(sid, cid, what);
     if (role == Role::Any)
         return;
-    ++posts_;
+    ++(op == Op::Write ? writes_ : posts_);
     if (role == Role::Command) {
-        handleCommandWrite(value, Op::Post, cid);
+        handleCommandWrite(value, op, cid);
         return;
     }
     if (role == Role::StorageInfo) {
-        if (fateOf(Op::Post, role, DecodeDeviceBytes(value).trimmed()) == Fate::LinkLoss) {
-            loseLink(latency(Op::Post));
+        const Fate fate = fateOf(op, role, DecodeDeviceBytes(value).trimmed());
+        if (fate == Fate::LinkLoss) {
+            loseLink(latency(op));
             return;
         }
         connected_->selectStorage(value);
+        if (op == Op::Write && fate == Fate::Deliver)
+            schedule(op, [this, cid] { emit writeResponse(cid); });
         return;
     }
-    schedule(Op::Post, [this, cid] {
-        emit error(ErrorNotPermitted, QStringLiteral("post: characteristic %1 is not writable").arg(cid));
+    schedule(op, [this, cid, what] {
+        emit error(ErrorNotPermitted,
+                   QStringLiteral("%1: characteristic %2 is not writable").arg(QLatin1String(what), cid));
     });
 }
 

@@ -135,6 +135,8 @@ public:
 private:
     // subscribe / unsubscribe: one path, so both count, fail and lose the link alike.
     void setSubscription(const QString& serviceId, const QString& characteristicId, bool on);
+    // write / post: one path, differing only in the acknowledgement.
+    void writeValue(const QString& serviceId, const QString& characteristicId, const QByteArray& value, Op op);
     enum class Fate { Deliver, Silence, LinkLoss };
 
     void schedule(Op op, std::function<void()> fn, bool linkBound = true, int extraDelayMs = 0);
