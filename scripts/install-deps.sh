@@ -13,6 +13,8 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick
   python3 python3-openpyxl python3-docx poppler-utils
   fonts-dejavu-core fonts-liberation
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream shared-mime-info help2man
+  qt6-translations-l10n
 )
 
 missing=()

@@ -1,9 +1,11 @@
 // oxel-connect: the windowed program.
 //
-//   oxel-connect                    talks to instruments over Bluetooth LE
-//   oxel-connect --demo [MODEL]     simulated instrument of a model (default ThicknessA)
-//   oxel-connect --demo FILE.json   simulated instrument from a definition file
+//   oxel-connect [FILE.mes]                 talks to instruments over Bluetooth LE
+//   oxel-connect --demo [MODEL|FILE.json]   a simulated instrument
+//   oxel-connect --help | --version
+#include "CommandLine.h"
 #include "DemoMode.h"
+#include "ExternalOpen.h"
 #include "Pictures.h"
 #include "SingleInstance.h"
 #include "frmTransfer.h"
@@ -11,81 +13,65 @@
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
 #include "link/QtBleClient.h"
+#include "sim/InstrumentDefinition.h"
 #include "sim/SimBleClient.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
 #include <QMessageBox>
-#include <QTextStream>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
-struct Options {
-    bool demo = false;
-    QString demoChoice;  // model code or .json file
-    bool help = false;
-    QString error;
-};
+// Name of the desktop entry and the icon; on Wayland also the window's app id.
+const char* const kDesktopId = "de.harvik.OxelConnect";
 
-Options parseArguments(const QStringList& args)
+void print(FILE* stream, const QString& text)
 {
-    Options o;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--demo")) {
-            o.demo = true;
-            if (i + 1 < args.size() && !args.at(i + 1).startsWith(QLatin1String("--")))
-                o.demoChoice = args.at(++i);
-        } else if (a.startsWith(QLatin1String("--demo="))) {
-            o.demo = true;
-            o.demoChoice = a.mid(7);
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            o.help = true;
-        } else {
-            o.error = QStringLiteral("unknown argument: ") + a;
-        }
-    }
-    return o;
-}
-
-void printUsage(QTextStream& out)
-{
-    out << "usage: oxel-connect [--demo [MODEL|FILE.json]]\n"
-           "  --demo            simulated instrument instead of Bluetooth (default model ThicknessA)\n"
-           "  --demo MODEL      ThicknessA, ThicknessB, ThickLayerA, FerriteA, FerriteB, PermeabilityA,\n"
-           "                    FieldmeterA, FieldmeterB, FieldmeterC, FieldmeterD, FluxmeterA\n"
-           "  --demo FILE.json  simulated instrument from a definition file\n";
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Help, version and mistakes are answered before a display is needed.
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    const oxel::app::ParseOutcome parsed = oxel::app::ParseCommandLine(given);
+    print(stdout, parsed.output);
+    print(stderr, parsed.error.isEmpty() ? QString() : parsed.error + QLatin1Char('\n'));
+    if (!parsed.run)
+        return parsed.exitCode;
+    const oxel::app::CommandLine& options = *parsed.run;
+    const QString& model = options.demoChoice;
+    if (options.demo && !model.isEmpty() && !model.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
+        && !oxel::sim::builtinInstrument(model)) {
+        print(stderr, QStringLiteral("oxel-connect: unknown model %1. See --help.\n").arg(model));
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(oxel::ProgramTitle());
     QApplication::setApplicationVersion(oxel::ProgramVersion());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setWindowIcon(oxel::LoadIcon(oxel::DataFolder() + QStringLiteral("/Oxel.ico")));
 
-    QTextStream err(stderr);
-    const Options options = parseArguments(QApplication::arguments());
-    if (options.help) {
-        QTextStream out(stdout);
-        printUsage(out);
+    // Before anything touches the shared event log: a later start hands over and ends.
+    oxel::gui::SingleInstance instance;
+    switch (instance.start(options.files)) {
+    case oxel::gui::SingleInstance::Outcome::HandedOver:
         return 0;
-    }
-    if (!options.error.isEmpty()) {
-        err << options.error << "\n";
-        printUsage(err);
-        return 2;
-    }
-
-    // Before anything touches the shared event log: a second instance ends here.
-    oxel::gui::SingleInstance instance(oxel::AppDataPath());
-    if (!instance.acquire()) {
+    case oxel::gui::SingleInstance::Outcome::NoAnswer:
         QMessageBox::information(nullptr, oxel::WindowTitle(), oxel::gui::SingleInstance::alreadyRunningText());
         return 1;
+    case oxel::gui::SingleInstance::Outcome::Running:
+        break;
     }
 
     std::unique_ptr<oxel::BleClient> client;
@@ -94,9 +80,8 @@ int main(int argc, char** argv)
         auto sim = std::make_unique<oxel::sim::SimBleClient>();
         QString problem;
         if (!oxel::gui::AddDemoInstrument(*sim, options.demoChoice, &problem)) {
-            err << problem << "\n";
-            printUsage(err);
-            return 2;
+            print(stderr, QStringLiteral("oxel-connect: ") + problem + QLatin1Char('\n'));
+            return 1;
         }
         simulator = sim.get();
         client = std::move(sim);
@@ -106,7 +91,7 @@ int main(int argc, char** argv)
 
     oxel::AppContext ctx;
     if (!ctx.productsError.isEmpty())
-        err << "product data: " << ctx.productsError << "\n";
+        print(stderr, QStringLiteral("product data: ") + ctx.productsError + QLatin1Char('\n'));
     if (simulator)
         oxel::gui::PrepareDemoSettings(*simulator);
 
@@ -114,6 +99,12 @@ int main(int argc, char** argv)
     oxel::gui::frmTransfer window(ctx, *client, oxel::gui::Prompts::standard(&ctx.texts));
     if (simulator)
         oxel::gui::AddDemoMenu(window, *simulator);
+    QObject::connect(&instance, &oxel::gui::SingleInstance::activated, &window,
+                     [&window](const QStringList& files) { oxel::gui::OpenFromOutside(window, files); });
     window.show();
+    if (!options.files.isEmpty())
+        QTimer::singleShot(0, &window, [&window, files = options.files] {
+            oxel::gui::OpenFromOutside(window, files, false);
+        });
     return app.exec();
 }

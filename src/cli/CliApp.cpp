@@ -53,6 +53,10 @@ public:
             m_out << UsageText();
             return ExitOk;
         }
+        if (c == QLatin1String("version")) {
+            m_out << "oxel-connect-cli " << ProgramVersion() << "\n";
+            return ExitOk;
+        }
         static const QStringList known = {"scan", "info", "list", "read", "live", "clock", "battery", "demo", "open"};
         if (!known.contains(c)) {
             m_err << "unknown command " << c << "\n" << UsageText();

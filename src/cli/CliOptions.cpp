@@ -22,7 +22,8 @@ const QList<OptionSpec>& OptionSpecs()
         {"--chart", nullptr, "workbook: add the chart sheet"},
         {"--docx", "FILE", "read/open: write a Word document with the report"},
         {"--pdf", "FILE", "read/open: write the report as PDF"},
-        {"--help", nullptr, "this text"},
+        {"--help", nullptr, "this text (also -h)"},
+        {"--version", nullptr, "print the version and exit (also -v)"},
     };
     return specs;
 }
@@ -38,7 +39,11 @@ bool ParseArguments(const QStringList& args, CliOptions* out, QString* error)
 {
     CliOptions o;
     for (int i = 0; i < args.size(); ++i) {
-        const QString a = args.at(i);
+        QString a = args.at(i);
+        if (a == QLatin1String("-h"))
+            a = QStringLiteral("--help");
+        else if (a == QLatin1String("-v"))
+            a = QStringLiteral("--version");
         if (a.startsWith(QLatin1String("--"))) {
             QString name = a;
             QString inlineValue;
@@ -79,6 +84,8 @@ bool ParseArguments(const QStringList& args, CliOptions* out, QString* error)
     }
     if (o.has(QStringLiteral("help")) && o.command.isEmpty())
         o.command = QStringLiteral("help");
+    if (o.has(QStringLiteral("version")) && o.command.isEmpty())
+        o.command = QStringLiteral("version");
     if (o.command.isEmpty()) {
         *error = QStringLiteral("no command given");
         return false;

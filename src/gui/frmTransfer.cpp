@@ -4,6 +4,7 @@
 #include "ChartView.h"
 #include "BatteryIcon.h"
 #include "LinkIcon.h"
+#include "QtTranslations.h"
 
 #include "app/AppContext.h"
 #include "app/AppInfo.h"
@@ -472,7 +473,6 @@ void frmTransfer::startUp()
     // 1-2: separator and palette are fixed in AppInfo; the folders exist from here on.
     QDir().mkpath(AppDataPath());
     QDir().mkpath(MessDataPath());
-    copyManuals();
     installProjectLabels();
 
     // 3
@@ -597,6 +597,10 @@ void frmTransfer::applyLanguage()
 
     German->setChecked(!english);
     English->setChecked(english);
+    // Qt's own dialogs and buttons follow the program's language.
+    if (!m_qtTexts)
+        m_qtTexts = std::make_unique<QtTranslations>();
+    m_qtTexts->apply(t.language());
 }
 
 void frmTransfer::chooseLanguage(int language)
@@ -649,17 +653,6 @@ bool frmTransfer::isConnected() const
     return m_link && m_link->isConnected();
 }
 
-void frmTransfer::copyManuals()
-{
-    const QString source = DataFolder() + QStringLiteral("/manual");
-    for (const char* name : {"EN_Manual_Oxel_Connect.pdf", "DE_Manual_Oxel_Connect.pdf"}) {
-        const QString target = AppDataPath() + QLatin1Char('/') + QLatin1String(name);
-        const QString from = source + QLatin1Char('/') + QLatin1String(name);
-        if (!QFile::exists(target) && QFile::exists(from))
-            QFile::copy(from, target);
-    }
-}
-
 // The installation's first label file: without it the project window shows
 // six fields nobody can tell apart. A label file that exists, even an empty
 // one, is the user's and stays as it is.
@@ -681,8 +674,8 @@ void frmTransfer::installProjectLabels()
 void frmTransfer::showManual()
 {
     const bool english = m_ctx.texts.language() == 1;
-    const QString path = AppDataPath()
-        + (english ? QStringLiteral("/EN_Manual_Oxel_Connect.pdf") : QStringLiteral("/DE_Manual_Oxel_Connect.pdf"));
+    // Opened where it is installed; the user's folders get no copy.
+    const QString path = ManualPath(m_ctx.texts.language());
     if (QFile::exists(path) && m_openUrl && m_openUrl(path))
         return;
     m_prompts.warning(this, english ? QStringLiteral("File ") + path + QStringLiteral(" not found ")

@@ -47,6 +47,7 @@ namespace oxel::gui {
 class BatteryIcon;
 class LinkIcon;
 class BLE;
+class QtTranslations;
 
 class frmTransfer : public QMainWindow {
     Q_OBJECT
@@ -97,6 +98,8 @@ public:
     // Files and exports.
     void cmdSave_Click();
     void cmdOpen_Click();
+    // Shows a .mes file as "Datei öffnen" does once the file is chosen.
+    void openMesFile(const QString& path);
     void cmdcsv_Click();
     void CSVSpeichern(int perLine, bool minimum, bool maximum, bool mean);
     void cmdWerte_Click();
@@ -210,7 +213,6 @@ private:
     void buildMenus();
     void buildControls();
     void startUp();
-    void copyManuals();
     void installProjectLabels();
     void showManual();
     void showInfo();
@@ -271,6 +273,7 @@ private:
     int m_exitDisconnectMs = 3000;
     int m_exitPauseMs = 300;
     std::function<bool(const QString&)> m_openUrl;
+    std::unique_ptr<QtTranslations> m_qtTexts;
     std::array<std::function<void(frmTransfer&)>, 4> m_reportHandlers;
     void runReport(Report kind);
     void printReport();

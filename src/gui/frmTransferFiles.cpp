@@ -80,12 +80,17 @@ void frmTransfer::cmdSave_Click()
 
 void frmTransfer::cmdOpen_Click()
 {
-    const bool english = m_ctx.texts.language() == 1;
     QString error;
     const QString folder = MesFolder(m_ctx.identity, &error);
     const QString path = m_prompts.openFile(this, m_ctx.texts.caption(1), folder, kMesFilter);
     if (blankName(path))
         return;
+    openMesFile(path);
+}
+
+void frmTransfer::openMesFile(const QString& path)
+{
+    const bool english = m_ctx.texts.language() == 1;
     m_traceShown = false;
     const MesOpenResult r = OpenMes(m_ctx, path);
     if (!r.opened) {

@@ -54,6 +54,21 @@ TEST(Cli, UsageErrors)
     EXPECT_EQ(RunCli({"--help"}).rc, ExitOk);
 }
 
+TEST(Cli, HelpAndVersionInShortAndLongForm)
+{
+    TempEnv env;
+    for (const char* help : {"-h", "--help"}) {
+        const Result r = RunCli({help});
+        EXPECT_EQ(r.rc, ExitOk) << help;
+        EXPECT_TRUE(r.out.startsWith("Usage: oxel-connect-cli")) << help;
+    }
+    for (const char* version : {"-v", "--version"}) {
+        const Result r = RunCli({version});
+        EXPECT_EQ(r.rc, ExitOk) << version;
+        EXPECT_EQ(r.out, QStringLiteral("oxel-connect-cli V1.31\n")) << version;
+    }
+}
+
 TEST(Cli, DemoReadsInfoListAndFirstMemory)
 {
     TempEnv env;

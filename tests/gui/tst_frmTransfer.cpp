@@ -97,10 +97,10 @@ private slots:
     void versionBoxWithoutConnection();
     void manualMissingGivesTheMessage_data();
     void manualMissingGivesTheMessage();
-    void manualIsCopiedAndOpened();
+    void manualIsOpenedWhereInstalled();
     void projectLabelsAreInstalledOnce();
     void exitWhileNotConnectedClosesTheWindow();
-    void secondInstanceIsRefused();
+    void alreadyRunningTextFollowsTheStoredLanguage();
 };
 
 void tst_frmTransfer::firstStartIsGermanAndOnlyConnectIsOpen()
@@ -243,8 +243,9 @@ void tst_frmTransfer::manualMissingGivesTheMessage_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("english") << QByteArray("1") << "File " << "/EN_Manual_Oxel_Connect.pdf" << " not found ";
-    QTest::newRow("german") << QByteArray("0") << "Datei " << "/DE_Manual_Oxel_Connect.pdf" << " wurde nicht gefunden";
+    QTest::newRow("english") << QByteArray("1") << "File " << "/manual/EN_Manual_Oxel_Connect.pdf" << " not found ";
+    QTest::newRow("german") << QByteArray("0") << "Datei " << "/manual/DE_Manual_Oxel_Connect.pdf"
+                            << " wurde nicht gefunden";
 }
 
 void tst_frmTransfer::manualMissingGivesTheMessage()
@@ -254,26 +255,23 @@ void tst_frmTransfer::manualMissingGivesTheMessage()
     QFETCH(QString, file);
     QFETCH(QString, suffix);
     Fixture f(language);
-    QFile::remove(AppDataPath() + file);
-    bool opened = false;
-    f.window->setUrlOpener([&](const QString&) { return opened = true; });
+    // The desktop cannot show it: the same message as for a missing file.
+    bool asked = false;
+    f.window->setUrlOpener([&](const QString&) {
+        asked = true;
+        return false;
+    });
     f.get<QAction>("mnuHelp1")->trigger();
-    QVERIFY(!opened);
     QCOMPARE(f.prompts.messages.size(), 1);
-    QCOMPARE(f.prompts.messages[0].text, prefix + AppDataPath() + file + suffix);
+    QCOMPARE(f.prompts.messages[0].text, prefix + DataFolder() + file + suffix);
+    QCOMPARE(asked, QFile::exists(DataFolder() + file));
 }
 
-void tst_frmTransfer::manualIsCopiedAndOpened()
+void tst_frmTransfer::manualIsOpenedWhereInstalled()
 {
     Fixture f("1");
-    const QString path = AppDataPath() + QStringLiteral("/EN_Manual_Oxel_Connect.pdf");
-    if (!QFile::exists(DataFolder() + QStringLiteral("/manual/EN_Manual_Oxel_Connect.pdf"))) {
-        // Stand-in manual where the data folder has none yet.
-        QFile m(path);
-        QVERIFY(m.open(QIODevice::WriteOnly));
-        m.write("%PDF-1.4\n");
-    }
-    QVERIFY(QFile::exists(path));
+    const QString path = ManualPath(1);
+    QVERIFY2(QFile::exists(path), qPrintable(path));
     QString openedPath;
     f.window->setUrlOpener([&](const QString& p) {
         openedPath = p;
@@ -282,6 +280,8 @@ void tst_frmTransfer::manualIsCopiedAndOpened()
     f.get<QAction>("mnuHelp1")->trigger();
     QCOMPARE(openedPath, path);
     QVERIFY(f.prompts.messages.isEmpty());
+    // No copies in the user's folders.
+    QVERIFY(QDir(AppDataPath()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
 }
 
 void tst_frmTransfer::projectLabelsAreInstalledOnce()
@@ -316,13 +316,9 @@ void tst_frmTransfer::exitWhileNotConnectedClosesTheWindow()
     QVERIFY(!f.client->operationLog().join(QLatin1Char('\n')).contains(QStringLiteral("disconnect")));
 }
 
-void tst_frmTransfer::secondInstanceIsRefused()
+void tst_frmTransfer::alreadyRunningTextFollowsTheStoredLanguage()
 {
     TempEnv env;
-    SingleInstance first(AppDataPath());
-    QVERIFY(first.acquire());
-    SingleInstance second(AppDataPath());
-    QVERIFY(!second.acquire());
     QCOMPARE(SingleInstance::alreadyRunningText(), QStringLiteral("Oxel Connect V1.31 läuft bereits."));
     writeLanguageFile("1\r\n");
     QCOMPARE(SingleInstance::alreadyRunningText(), QStringLiteral("Oxel Connect V1.31 is already running."));

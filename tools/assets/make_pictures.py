@@ -17,6 +17,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 DATA = os.path.join(ROOT, "data")
 SRC = os.path.join(DATA, "src", "pictures")
 BRAND = "#004c97"  # (0, 76, 151)
+# Icons of the desktop entry, installed into the hicolor theme.
+DESKTOP_ID = "de.harvik.OxelConnect"
+DESKTOP_ICONS = os.path.join(ROOT, "packaging", "linux", "icons", "hicolor")
+DESKTOP_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 FONT = "DejaVu Sans"
 
 
@@ -250,6 +254,17 @@ def main():
     run([render, "picture", write("Oxellogo.svg", logo()), os.path.join(DATA, own["logo"]), "360", "120"])
     run([render, "picture", write("Oxel.svg", app_icon()), os.path.join(DATA, own["icon"]), "256", "256"])
     run([render, "picture", write("leer.svg", empty()), os.path.join(DATA, "leer.png"), "240", "300"])
+    # The desktop's icon theme: the same drawing as PNG sizes and as SVG.
+    icon_svg = os.path.join(SRC, "Oxel.svg")
+    for size in DESKTOP_ICON_SIZES:
+        folder = os.path.join(DESKTOP_ICONS, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        run([render, "picture", icon_svg, os.path.join(folder, DESKTOP_ID + ".png"), str(size), str(size)])
+    folder = os.path.join(DESKTOP_ICONS, "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(icon_svg, encoding="utf-8") as f, open(os.path.join(folder, DESKTOP_ID + ".svg"), "w",
+                                                      encoding="utf-8") as out:
+        out.write(f.read())
     for row in products["brandingRows"]:
         code = row["code"]
         run([render, "picture", write(f"logo_{code}.svg", brand_logo(code)), os.path.join(DATA, row["logo"]),

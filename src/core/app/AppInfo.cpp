@@ -39,26 +39,23 @@ QString ProgramFolder()
 
 QString DataFolder()
 {
-    const QString overridden = QString::fromLocal8Bit(qgetenv("OXEL_DATA_DIR"));
-    if (!overridden.isEmpty())
-        return QDir::cleanPath(overridden);
-    const QString bin = ProgramFolder();
-    const QStringList candidates = {
-        bin + QStringLiteral("/data"),
-        bin + QStringLiteral("/../data"),
-        bin + QStringLiteral("/../../data"),
-        bin + QStringLiteral("/../../../data"),
-        bin + QStringLiteral("/../share/oxel-connect"),
-    };
-    for (const QString& c : candidates) {
-        if (QFileInfo::exists(c + QStringLiteral("/products.json")))
-            return QDir::cleanPath(c);
-    }
-#ifdef OXEL_SOURCE_DATA_DIR
-    return QStringLiteral(OXEL_SOURCE_DATA_DIR);
+    // Relative to the program file, so that an unpacked or relocated
+    // installation finds its own data and never a build tree's.
+    const QString installed = QDir::cleanPath(ProgramFolder() + QStringLiteral("/../share/oxel-connect"));
+    if (QFileInfo(installed).isDir())
+        return installed;
+#ifdef OXEL_BUILD_DATA_DIR
+    return QStringLiteral(OXEL_BUILD_DATA_DIR);
 #else
-    return QDir::cleanPath(bin + QStringLiteral("/data"));
+    return installed;
 #endif
+}
+
+QString ManualPath(int language)
+{
+    return DataFolder()
+        + (language == 1 ? QStringLiteral("/manual/EN_Manual_Oxel_Connect.pdf")
+                         : QStringLiteral("/manual/DE_Manual_Oxel_Connect.pdf"));
 }
 
 QChar DecimalSeparator(const QLocale& locale)

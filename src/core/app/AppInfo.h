@@ -19,10 +19,13 @@ QString AppDataPath();
 QString MessDataPath();
 // Folder of the running program file.
 QString ProgramFolder();
-// Folder holding the product data file and the pictures. Looks beside the
-// binary ("data", "../data", "../../data", "../share/oxel-connect") and falls
-// back to the source tree's data folder; OXEL_DATA_DIR overrides.
+// Folder of the installed product data, pictures, manuals and instrument
+// definitions: "../share/oxel-connect" from the program file when installed,
+// else the build tree's data folder. Nothing is copied from here into the
+// user's folders.
 QString DataFolder();
+// The manual in a language (0 German, 1 English), where it is installed.
+QString ManualPath(int language);
 
 // Second character of 1.3 written in the locale: '.' or ','.
 QChar DecimalSeparator(const QLocale& locale = QLocale());
