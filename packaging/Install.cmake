@@ -91,9 +91,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's own dialogs in German, and the picture formats (GIF) the instrument pictures use.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, qt6-image-formats-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez")
+# Qt's own dialogs in German: a catalogue, not a library, so no shlibdeps finds it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+# The radio stack, and the window on a Wayland desktop (X11 comes with Qt's GUI library).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The desktop, MIME and icon caches are refreshed by dpkg triggers: no maintainer scripts.
 set(CPACK_GENERATOR DEB)

@@ -109,6 +109,12 @@ void frmTransfer::openMesFile(const QString& path)
         optFE->setChecked(true);
         m_lastMemoryName = r.fileTitle;
     }
+    // Handed in from outside before any connection: the file's name and statistics show too.
+    if (!isConnected()) {
+        m_rightPanel->show();
+        FrameWerte->show();
+        FrameStatistik->show();
+    }
     showCaptions();
     showStatistics();
     showFill(m_ctx.table.rowCount() == 0, m_ctx.table.rowCount() >= 3 ? m_ctx.table.rowCount() - 1 : -1);

@@ -102,8 +102,11 @@ void tst_SingleInstance::laterStartHandsItsFileToTheRunningWindow()
     QCOMPARE(outcome, SingleInstance::Outcome::HandedOver);
 
     QVERIFY(waitUntil([&] { return app.rows() == 4; }));
-    QCOMPARE(app.cell(3, 2).trimmed(), QStringLiteral("14,0"));
+    QCOMPARE(app.cell(3, 2).trimmed().replace(QLatin1Char(','), QLatin1Char('.')), QStringLiteral("14.0"));
     QCOMPARE(app.get<QRadioButton>("optFE")->text(), QStringLiteral("Bruecke.mes (4)"));
+    // Not connected: the file's name and its statistics are on show all the same.
+    QVERIFY(app.get<QWidget>("optFE")->isVisible());
+    QVERIFY(app.get<QWidget>("lstStat")->isVisible());
     QVERIFY(app.prompts.messages.isEmpty());
     Q_UNUSED(path);
 }
