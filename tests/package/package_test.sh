@@ -33,7 +33,7 @@ echo "$control" | grep -Eq '^Depends:.*libc6' || fail "libc6 missing from Depend
 
 if command -v lintian >/dev/null; then
   echo "== lintian"
-  lintian --allow-root --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+  lintian --allow-root --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
   cat "$work/lintian.log"
   if grep -q '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
 fi
@@ -65,10 +65,12 @@ if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$share/metainfo/de.harvik.OxelConnect.metainfo.xml" || fail "appstreamcli validate"
 fi
 if command -v update-mime-database >/dev/null; then
-  update-mime-database "$share/mime" || fail "update-mime-database"
+  update-mime-database "$share/mime" >/dev/null 2>&1 || fail "update-mime-database"
   grep -q 'application/x-oxel-mes:\*\.mes' "$share/mime/globs" || fail ".mes not in the MIME globs"
 fi
-zcat "$share/man/man1/oxel-connect.1.gz" | grep -q -- '--version' || fail "man page without --version"
+for page in oxel-connect oxel-connect-cli; do
+  zcat "$share/man/man1/$page.1.gz" | grep -qF '\fB\-\-version' || fail "man page $page without --version"
+done
 
 echo "== run from the unpacked root"
 # Nothing of the build: a folder of their own, fresh settings, no display.
