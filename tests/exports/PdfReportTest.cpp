@@ -5,7 +5,9 @@
 #include "reports/ReportFont.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace oxel;
@@ -67,15 +70,34 @@ QString SampleReport(int valueRows)
 
 } // namespace
 
+// Measured on the font as drawn: some monospaced families (Noto Sans Mono)
+// do not carry the fixed-pitch flag, and some font sets resolve a missing
+// name to a proportional family.
+bool AdvancesAlike(const QFont& font)
+{
+    const QFontMetricsF m(font);
+    const qreal w = m.horizontalAdvance(QStringLiteral("i"));
+    for (const char* s : {"W", "0", " ", "m", "|"})
+        if (std::abs(m.horizontalAdvance(QString::fromLatin1(s)) - w) > 0.01)
+            return false;
+    return w > 0.0;
+}
+
 TEST(ReportFont, NamedMonospacedOrFixedFallback)
 {
     for (const char* family : {"Courier New", "Lucida Console", "No Such Font Family 123"}) {
         const QFont f = ReportFont(QString::fromLatin1(family));
-        EXPECT_TRUE(QFontInfo(f).fixedPitch()) << family;
+        EXPECT_TRUE(AdvancesAlike(f)) << family << " -> " << QFontInfo(f).family().toStdString();
+        EXPECT_TRUE(IsMonospaced(f)) << family;
         EXPECT_EQ(f.pointSize(), 10) << family;
         EXPECT_FALSE(f.bold()) << family;
         EXPECT_FALSE(f.italic()) << family;
     }
+    // A metric-compatible family stands in for a missing "Courier New", so
+    // the page keeps its width.
+    if (!QFontDatabase::hasFamily(QStringLiteral("Courier New")) && QFontDatabase::hasFamily(QStringLiteral("Liberation Mono")))
+        EXPECT_EQ(QFontInfo(ReportFont(QStringLiteral("Courier New"))).family(), QStringLiteral("Liberation Mono"));
+    EXPECT_FALSE(IsMonospaced(QFont(QStringLiteral("DejaVu Sans"))) && QFontInfo(QFont(QStringLiteral("DejaVu Sans"))).family() == QStringLiteral("DejaVu Sans"));
 }
 
 TEST(PdfReport, LinesSplitLikeTheReport)
