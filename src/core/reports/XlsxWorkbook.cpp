@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <locale.h>
 #include <memory>
@@ -371,18 +372,60 @@ struct WorkbookCloser {
     }
 };
 
-// Two chart settings the spreadsheet library cannot express are added to the
-// chart part afterwards: the thin-thin double line of the target, and an
-// explicit "plot hidden cells" (the line columns are hidden helpers; readers
-// differ on what a missing setting means).
+// Number text of a chart cache point, as the spreadsheet library writes it
+// (called while the "C" numeric locale is in force).
+void AppendCacheNumber(QByteArray& out, double value)
+{
+    char text[40];
+    const int n = std::snprintf(text, sizeof text, "%.16G", value);
+    if (n > 0)
+        out.append(text, std::min<int>(n, int(sizeof text) - 1));
+}
+
+// The cached points of rows first..last of one column, in the library's
+// layout: a missing cell is a gap, a cell without a number reads 0 and a
+// formula its cached result (which the library would not know).
+QByteArray ChartCache(const WorkbookPlan& plan, int first, int last, int col)
+{
+    QByteArray out;
+    out.reserve(qsizetype(last - first + 1) * 40 + 100);
+    out += "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"";
+    out += QByteArray::number(std::max(0, last - first + 1));
+    out += "\"/>";
+    // The value on a line is usually the same in every row: format it once.
+    double previous = 0.0;
+    QByteArray previousText;
+    for (int r = first; r <= last; ++r) {
+        const PlannedCell* c = plan.cell(r, col);
+        if (!c)
+            continue;
+        const double v = std::holds_alternative<double>(c->value) ? std::get<double>(c->value) : 0.0;
+        out += "<c:pt idx=\"";
+        out += QByteArray::number(r - first);
+        out += "\"><c:v>";
+        if (previousText.isEmpty() || v != previous || std::signbit(v) != std::signbit(previous)) {
+            previousText.clear();
+            AppendCacheNumber(previousText, v);
+            previous = v;
+        }
+        out += previousText;
+        out += "</c:v></c:pt>";
+    }
+    out += "</c:numCache>";
+    return out;
+}
+
+// Three chart details the spreadsheet library cannot express are added to
+// its chart part in one pass: the cached points of every series (the
+// library is told to leave them out, as it would cache the line formulas as
+// 0), the thin-thin double line of the target, and an explicit "plot hidden
+// cells" (the line columns are hidden helpers; readers differ on what a
+// missing setting means). Only the chart part is compressed again; libzip
+// copies the other parts as they are.
 QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
 {
     if (plan.series.empty())
         return QString();
-    std::vector<int> indexes;
-    for (size_t i = 0; i < plan.series.size(); ++i)
-        if (plan.series[i].doubleLine)
-            indexes.push_back(int(i));
 
     int err = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &err);
@@ -391,7 +434,7 @@ QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
     const char* entry = "xl/charts/chart1.xml";
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(archive, entry, 0, &st) != 0) {
+    if (zip_stat(archive, entry, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > 64u * 1024u * 1024u) {
         zip_discard(archive);
         return QStringLiteral("Chart part missing in workbook");
     }
@@ -405,52 +448,65 @@ QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
         return QStringLiteral("Cannot read chart part of workbook");
     }
 
-    for (int index : indexes) {
-        const QByteArray marker = "<c:idx val=\"" + QByteArray::number(index) + "\"/>";
-        const qsizetype at = xml.indexOf(marker);
-        const qsizetype end = at < 0 ? -1 : xml.indexOf("</c:ser>", at);
-        const qsizetype ln = at < 0 ? -1 : xml.indexOf("<a:ln", at);
-        if (ln < 0 || end < 0 || ln > end)
-            continue;
-        xml.insert(ln + 5, " cmpd=\"dbl\"");
-    }
-    // The line series read formulas whose results the library does not know;
-    // their cached points get the values, so a viewer that does not
-    // recalculate (a preview) still draws the lines where they belong.
+    std::map<int, QByteArray> caches; // by column: the X column is shared by every series
+    auto cacheOf = [&](const PlannedSeries& s, int col) -> const QByteArray& {
+        auto it = caches.find(col);
+        if (it == caches.end())
+            it = caches.emplace(col, ChartCache(plan, s.firstRow, s.lastRow, col)).first;
+        return it->second;
+    };
+    qsizetype extra = 0;
+    for (const PlannedSeries& s : plan.series)
+        extra += cacheOf(s, s.xColumn).size() + cacheOf(s, s.yColumn).size();
+
+    QByteArray out;
+    out.reserve(xml.size() + extra + 64 * qsizetype(plan.series.size()) + 64);
+    qsizetype pos = 0;
+    // Copies up to (not including) `until`.
+    auto copyTo = [&](qsizetype until) {
+        out.append(xml.constData() + pos, until - pos);
+        pos = until;
+    };
     for (size_t i = 0; i < plan.series.size(); ++i) {
         const PlannedSeries& s = plan.series[i];
-        if (s.yColumn < kWorkbookHelperColumn)
-            continue;
-        const PlannedCell* c = plan.cell(s.firstRow, s.yColumn);
-        if (!c || !std::holds_alternative<double>(c->value))
-            continue;
-        const QByteArray value = "<c:v>" + QByteArray::number(std::get<double>(c->value), 'g', 17) + "</c:v>";
         const QByteArray marker = "<c:idx val=\"" + QByteArray::number(qsizetype(i)) + "\"/>";
-        const qsizetype at = xml.indexOf(marker);
-        const qsizetype yVal = at < 0 ? -1 : xml.indexOf("<c:yVal>", at);
-        const qsizetype yEnd = yVal < 0 ? -1 : xml.indexOf("</c:yVal>", yVal);
-        if (yEnd < 0)
+        const qsizetype at = xml.indexOf(marker, pos);
+        const qsizetype end = at < 0 ? -1 : xml.indexOf("</c:ser>", at);
+        if (end < 0)
             continue;
-        QByteArray part = xml.mid(yVal, yEnd - yVal);
-        qsizetype pos = 0;
-        while ((pos = part.indexOf("<c:v>", pos)) >= 0) {
-            const qsizetype close = part.indexOf("</c:v>", pos);
-            if (close < 0)
-                break;
-            part.replace(pos, close + 6 - pos, value);
-            pos += value.size();
+        if (s.doubleLine) {
+            const qsizetype ln = xml.indexOf("<a:ln", at);
+            if (ln >= 0 && ln < end) {
+                copyTo(ln + 5);
+                out += " cmpd=\"dbl\"";
+            }
         }
-        xml.replace(yVal, yEnd - yVal, part);
+        for (const auto& [tag, col] : {std::pair{"<c:xVal>", s.xColumn}, std::pair{"<c:yVal>", s.yColumn}}) {
+            const qsizetype ref = xml.indexOf(tag, pos);
+            const qsizetype f = ref < 0 ? -1 : xml.indexOf("</c:f>", ref);
+            if (f < 0 || f > end)
+                continue;
+            copyTo(f + 6);
+            if (!QByteArrayView(xml).sliced(pos).startsWith("<c:numCache>"))
+                out += cacheOf(s, col);
+        }
     }
     if (!xml.contains("<c:plotVisOnly")) {
-        const qsizetype end = xml.indexOf("</c:chart>");
-        if (end >= 0)
-            xml.insert(end, "<c:plotVisOnly val=\"0\"/>");
+        const qsizetype chartEnd = xml.indexOf("</c:chart>", pos);
+        if (chartEnd >= 0) {
+            copyTo(chartEnd);
+            out += "<c:plotVisOnly val=\"0\"/>";
+        }
     }
+    copyTo(xml.size());
+    xml = QByteArray();
 
-    zip_source_t* source = zip_source_buffer(archive, xml.constData(), zip_uint64_t(xml.size()), 0);
-    if (!source || zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        if (source)
+    zip_source_t* source = zip_source_buffer(archive, out.constData(), zip_uint64_t(out.size()), 0);
+    const zip_int64_t index = source ? zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+    // The level the spreadsheet library compresses with (libzip's own default
+    // is its slowest).
+    if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6) != 0) {
+        if (source && index < 0)
             zip_source_free(source);
         const QString e = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
@@ -615,6 +671,11 @@ QString WritePlan(const WorkbookPlan& plan, const QString& path)
                                         lxw_col_t(s.xColumn - 1), lxw_row_t(s.lastRow - 1), lxw_col_t(s.xColumn - 1));
             chart_series_set_values(series, sheetName.constData(), lxw_row_t(s.firstRow - 1),
                                     lxw_col_t(s.yColumn - 1), lxw_row_t(s.lastRow - 1), lxw_col_t(s.yColumn - 1));
+            // The cached points are written by FinishChartPart.
+            if (series->categories)
+                series->categories->ignore_cache = LXW_TRUE;
+            if (series->values)
+                series->values->ignore_cache = LXW_TRUE;
             const QByteArray name = s.name.toUtf8();
             if (!s.name.isEmpty())
                 chart_series_set_name(series, name.constData());
