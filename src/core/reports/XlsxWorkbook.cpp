@@ -501,10 +501,15 @@ QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
     copyTo(xml.size());
     xml = QByteArray();
 
+    // The part is deleted and added anew (it moves to the end of the package,
+    // which readers do not mind): libzip keeps the compression of a replaced
+    // entry at its own default, the slowest level, at five times the cost of
+    // the level the spreadsheet library uses.
+    const zip_int64_t old = zip_name_locate(archive, entry, 0);
     zip_source_t* source = zip_source_buffer(archive, out.constData(), zip_uint64_t(out.size()), 0);
-    const zip_int64_t index = source ? zip_file_add(archive, entry, source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
-    // The level the spreadsheet library compresses with (libzip's own default
-    // is its slowest).
+    const zip_int64_t index = source && old >= 0 && zip_delete(archive, zip_uint64_t(old)) == 0
+                                  ? zip_file_add(archive, entry, source, ZIP_FL_ENC_UTF_8)
+                                  : -1;
     if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6) != 0) {
         if (source && index < 0)
             zip_source_free(source);
