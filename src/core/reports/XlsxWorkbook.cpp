@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cmath>
@@ -215,10 +216,37 @@ void PlanBuilder::valueTable()
     m_plan.firstDataRow = first;
 
     const QLocale locale;
+    // Asked once: the locale answers every question anew, which cost more
+    // than the rest of the plan.
+    const QString point = locale.decimalPoint();
+    const QString minus = locale.negativeSign();
     auto cellNumber = [&](double value, const QString& unit) {
         const FormatResult f = FormatValue(value, unit, m_in.identity);
+        const QString text = f.FormattedValue.trimmed();
+        // Plain digits with one decimal separator are read directly; anything
+        // else (group separators, exponents) goes through the locale.
+        if (point.size() == 1 && minus.size() == 1 && !text.isEmpty() && text.size() < 40) {
+            char ascii[48];
+            int n = 0;
+            bool plain = true, seenPoint = false;
+            for (qsizetype i = 0; i < text.size() && plain; ++i) {
+                const QChar c = text.at(i);
+                if (c >= u'0' && c <= u'9')
+                    ascii[n++] = char(c.unicode());
+                else if (c == point.at(0) && !seenPoint && i > 0)
+                    ascii[n++] = '.', seenPoint = true;
+                else if (c == minus.at(0) && i == 0)
+                    ascii[n++] = '-';
+                else
+                    plain = false;
+            }
+            double shown = 0.0;
+            if (plain && ascii[n - 1] != '.' && ascii[n - 1] != '-'
+                && std::from_chars(ascii, ascii + n, shown).ec == std::errc())
+                return shown;
+        }
         bool ok = false;
-        const double shown = locale.toDouble(f.FormattedValue.trimmed(), &ok);
+        const double shown = locale.toDouble(text, &ok);
         return ok ? shown : f.RoundedValue;
     };
 
@@ -382,37 +410,51 @@ void AppendCacheNumber(QByteArray& out, double value)
         out.append(text, std::min<int>(n, int(sizeof text) - 1));
 }
 
-// The cached points of rows first..last of one column, in the library's
-// layout: a missing cell is a gap, a cell without a number reads 0 and a
-// formula its cached result (which the library would not know).
-QByteArray ChartCache(const WorkbookPlan& plan, int first, int last, int col)
+// The cached points of rows first..last of the columns `cols`, in the
+// library's layout: a missing cell is a gap, a cell without a number reads 0
+// and a formula its cached result (which the library would not know). One
+// walk over the rows for all columns.
+std::map<int, QByteArray> ChartCaches(const WorkbookPlan& plan, int first, int last, const std::vector<int>& cols)
 {
-    QByteArray out;
-    out.reserve(qsizetype(last - first + 1) * 40 + 100);
-    out += "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"";
-    out += QByteArray::number(std::max(0, last - first + 1));
-    out += "\"/>";
-    // The value on a line is usually the same in every row: format it once.
-    double previous = 0.0;
-    QByteArray previousText;
-    for (int r = first; r <= last; ++r) {
-        const PlannedCell* c = plan.cell(r, col);
-        if (!c)
-            continue;
-        const double v = std::holds_alternative<double>(c->value) ? std::get<double>(c->value) : 0.0;
-        out += "<c:pt idx=\"";
-        out += QByteArray::number(r - first);
-        out += "\"><c:v>";
-        if (previousText.isEmpty() || v != previous || std::signbit(v) != std::signbit(previous)) {
-            previousText.clear();
-            AppendCacheNumber(previousText, v);
-            previous = v;
-        }
-        out += previousText;
-        out += "</c:v></c:pt>";
+    struct Column {
+        QByteArray out;
+        double previous = 0.0;
+        QByteArray previousText;
+    };
+    std::map<int, Column> columns;
+    for (int col : cols) {
+        Column& c = columns[col];
+        c.out.reserve(qsizetype(last - first + 1) * 40 + 100);
+        c.out += "<c:numCache><c:formatCode>General</c:formatCode><c:ptCount val=\"";
+        c.out += QByteArray::number(std::max(0, last - first + 1));
+        c.out += "\"/>";
     }
-    out += "</c:numCache>";
-    return out;
+    const auto end = plan.cells.lower_bound({last + 1, 0});
+    for (auto it = plan.cells.lower_bound({first, 0}); it != end; ++it) {
+        auto col = columns.find(it->first.second);
+        if (col == columns.end())
+            continue;
+        Column& c = col->second;
+        const PlannedCell& cell = it->second;
+        const double v = std::holds_alternative<double>(cell.value) ? std::get<double>(cell.value) : 0.0;
+        c.out += "<c:pt idx=\"";
+        c.out += QByteArray::number(it->first.first - first);
+        c.out += "\"><c:v>";
+        // The value on a line is the same in every row: formatted once.
+        if (c.previousText.isEmpty() || v != c.previous || std::signbit(v) != std::signbit(c.previous)) {
+            c.previousText.clear();
+            AppendCacheNumber(c.previousText, v);
+            c.previous = v;
+        }
+        c.out += c.previousText;
+        c.out += "</c:v></c:pt>";
+    }
+    std::map<int, QByteArray> caches;
+    for (auto& [col, c] : columns) {
+        c.out += "</c:numCache>";
+        caches.emplace(col, std::move(c.out));
+    }
+    return caches;
 }
 
 // Three chart details the spreadsheet library cannot express are added to
@@ -448,12 +490,19 @@ QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
         return QStringLiteral("Cannot read chart part of workbook");
     }
 
-    std::map<int, QByteArray> caches; // by column: the X column is shared by every series
+    // Caches by row range and column: the X column is shared by every series.
+    std::map<std::pair<int, int>, std::vector<int>> wanted;
+    for (const PlannedSeries& s : plan.series) {
+        std::vector<int>& cols = wanted[{s.firstRow, s.lastRow}];
+        for (int col : {s.xColumn, s.yColumn})
+            if (std::find(cols.begin(), cols.end(), col) == cols.end())
+                cols.push_back(col);
+    }
+    std::map<std::pair<int, int>, std::map<int, QByteArray>> caches;
+    for (const auto& [range, cols] : wanted)
+        caches[range] = ChartCaches(plan, range.first, range.second, cols);
     auto cacheOf = [&](const PlannedSeries& s, int col) -> const QByteArray& {
-        auto it = caches.find(col);
-        if (it == caches.end())
-            it = caches.emplace(col, ChartCache(plan, s.firstRow, s.lastRow, col)).first;
-        return it->second;
+        return caches[{s.firstRow, s.lastRow}][col];
     };
     qsizetype extra = 0;
     for (const PlannedSeries& s : plan.series)
