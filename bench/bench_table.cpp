@@ -1,5 +1,5 @@
 // Table evaluation at the table's full size (5000 rows): statistics with the
-// table refill, one live row appended, the report text, and writing the .mes
+// table refill, one live row appended (at 10, 1000 and 5000 rows), the report text, and writing the .mes
 // and CSV files.
 #include "app/Texts.h"
 #include "files/CsvExport.h"
@@ -82,22 +82,39 @@ void BM_TableTextsAllCells(benchmark::State& state)
 }
 BENCHMARK(BM_TableTextsAllCells)->Unit(benchmark::kMillisecond);
 
-void BM_AppendLiveRowAt4999(benchmark::State& state)
+// One live reading appended to a table of N-1 rows: the cost must not grow
+// with N. The table is filled once; after each append the new table row is
+// dropped again (untimed), so every iteration appends onto the same table.
+void BM_AppendLiveRow(benchmark::State& state)
 {
     Bench& b = bench();
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.store.row(5000).Number = 0;
-        b.store.row(5000).Value = 0;
-        b.model.Reset_Statistic();
-        b.model.FillMSFlexOne();
-        b.store.row(5000).Number = 5000;
-        b.store.row(5000).Value = 99;
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(b.model.AppendLiveRow(5000));
+    const int n = int(state.range(0));
+    const MeasurementRow last = b.store.row(n);
+    MeasurementRow hidden = last;
+    hidden.Number = 0;
+    hidden.Value = 0;
+    const MeasurementRow after = n < MeasurementStore::MaxRows ? b.store.row(n + 1) : MeasurementRow();
+    if (n < MeasurementStore::MaxRows) {
+        b.store.row(n + 1).Number = 0;
+        b.store.row(n + 1).Value = 0;
     }
+    b.store.row(n) = hidden;
+    b.model.Reset_Statistic();
+    b.model.FillMSFlexOne();
+    b.store.row(n) = last;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(b.model.AppendLiveRow(n));
+        state.PauseTiming();
+        b.model.removeGridRow(n - 1);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = n;
+    if (n < MeasurementStore::MaxRows)
+        b.store.row(n + 1) = after;
+    b.model.Reset_Statistic();
+    b.model.FillMSFlexOne();
 }
-BENCHMARK(BM_AppendLiveRowAt4999)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendLiveRow)->ArgName("rows")->Arg(10)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildReportText(benchmark::State& state)
 {
