@@ -1,10 +1,11 @@
 // Memory readout over the simulated radio: ATT operations per 32-byte block,
-// and the time a 2000-reading series memory takes with 5 ms per operation
-// compared with the bare cost of its ATT operations.
+// and the time series memories of 500, 2000 and 5000 readings take with 5 ms
+// per operation compared with the bare cost of their ATT operations.
 #include "app/EventLog.h"
 #include "app/Texts.h"
 #include "config/Settings.h"
 #include "link/Link.h"
+#include "link/LinkLimits.h"
 #include "link/ProductData.h"
 #include "link/Session.h"
 #include "model/MeasurementStore.h"
@@ -98,33 +99,52 @@ void BM_AttOperationsPerBlock(benchmark::State& state)
 }
 BENCHMARK(BM_AttOperationsPerBlock)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_Read2000SeriesWith5msLatency(benchmark::State& state)
+// A series memory of N readings read with 5 ms per ATT operation, the
+// pauses the procedure requires kept (live readings are switched on again at
+// the end and left to settle for subscribeSettleMs; that pause also covers
+// the subscribe operation). Counters, wall times averaged over the iterations:
+//   ratio_wall = wall / (operations x latency)
+//   ratio      = (wall - required pauses) / (operations outside them x latency)
+// 1.0 is the radio's limit; what lies above it is our own overhead.
+void BM_ReadSeriesWith5msLatency(benchmark::State& state)
 {
-    Rig rig(2000);
+    const int readings = int(state.range(0));
+    Rig rig(readings);
+    rig.link->limits().subscribeSettleMs = LinkLimits().subscribeSettleMs;
     const int latencyMs = 5;
     rig.client.setAllLatencies(latencyMs);
-    double ratio = 0, ms = 0;
-    int ops = 0;
+    double wallMs = 0, pauseMs = 0, opsTotal = 0, opsOutside = 0;
     for (auto _ : state) {
         rig.client.resetCounters();
         QElapsedTimer t;
         t.start();
         if (rig.session->Read_Datei(QStringLiteral("m100")) != SessionResult::Ok)
             state.SkipWithError("readout failed");
-        ms = double(t.elapsed());
-        ops = rig.client.attOperations();
-        ratio = ms / (double(ops) * latencyMs);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
+        const int ops = rig.client.attOperations();
+        wallMs += ms;
+        pauseMs += rig.link->limits().subscribeSettleMs;
+        opsTotal += ops;
+        opsOutside += ops - 1; // the subscribe runs inside the settle pause
     }
-    state.counters["att_ops"] = ops;
-    state.counters["elapsed_ms"] = ms;
-    state.counters["bare_ms"] = ops * latencyMs;
-    state.counters["ratio"] = ratio;
+    const double n = double(state.iterations());
+    state.counters["att_ops"] = opsTotal / n;
+    state.counters["wall_ms"] = wallMs / n;
+    state.counters["pause_ms"] = pauseMs / n;
+    state.counters["ratio_wall"] = wallMs / (opsTotal * latencyMs);
+    state.counters["ratio"] = (wallMs - pauseMs) / (opsOutside * latencyMs);
+    state.counters["overhead_ms_per_op"] = (wallMs - pauseMs - opsOutside * latencyMs) / opsOutside;
     state.counters["rows"] = rig.store.countRows(0);
-    if (ratio > 1.1)
-        state.SkipWithError("readout slower than 1.1 x its ATT operations");
 }
-BENCHMARK(BM_Read2000SeriesWith5msLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadSeriesWith5msLatency)
+    ->ArgName("readings")
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

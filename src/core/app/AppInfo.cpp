@@ -60,8 +60,10 @@ QString ManualPath(int language)
 
 QChar DecimalSeparator(const QLocale& locale)
 {
-    const QString text = locale.toString(1.3, 'f', 1);
-    return text.size() >= 2 ? text.at(1) : QLatin1Char('.');
+    // The locale's own answer is what writing 1.3 would show, at a fraction of
+    // the cost (this runs once per formatted value).
+    const QString point = locale.decimalPoint();
+    return point.size() == 1 ? point.at(0) : QLatin1Char('.');
 }
 
 const std::array<QColor, 15>& Palette()

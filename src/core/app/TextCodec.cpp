@@ -29,12 +29,14 @@ QString DecodeWindows1252(const QByteArray& bytes)
 
 QByteArray EncodeWindows1252(const QString& text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    // One byte per UTF-16 unit, written straight into the buffer (files of
+    // thousands of lines go through here).
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* p = out.data();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(static_cast<char>(u));
+            *p++ = static_cast<char>(u);
             continue;
         }
         char mapped = '?';
@@ -44,7 +46,7 @@ QByteArray EncodeWindows1252(const QString& text)
                 break;
             }
         }
-        out.append(mapped);
+        *p++ = mapped;
     }
     return out;
 }

@@ -8,6 +8,8 @@
 
 #include <QTime>
 
+#include <algorithm>
+
 namespace oxel {
 
 namespace {
@@ -49,30 +51,63 @@ QString limitText(const QString& text, double value)
 
 } // namespace
 
-QString ReportValueRow(const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id)
+namespace {
+
+void appendBlanks(QString& out, qsizetype n)
 {
-    QString line;
+    static const QString blanks(64, QLatin1Char(' '));
+    while (n > 0) {
+        const qsizetype k = std::min<qsizetype>(n, blanks.size());
+        out.append(QStringView(blanks).left(k));
+        n -= k;
+    }
+}
+
+// Appends the row's line to `out` (the report's table is thousands of these:
+// built in place, without a string per piece).
+void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id)
+{
+    const qsizetype start = out.size();
     if (dateLayout) {
         // The row's own date and time texts: they are the time stamp in the
         // short-date / long-time form, and value memories carry only the texts.
-        QString dt = (r.DateText.trimmed() + QLatin1Char(' ') + r.TimeText.trimmed()).trimmed();
-        if (dt.isEmpty() && r.Timestamp.isValid())
-            dt = DateTimeText(r.Timestamp);
-        const int counted = static_cast<int>((QStringLiteral(" ") + r.DateText + QLatin1Char(' ') + r.TimeText).size());
-        line = dt + QString(std::max(0, 25 - counted), QLatin1Char(' '));
+        const QStringView date = QStringView(r.DateText).trimmed();
+        const QStringView time = QStringView(r.TimeText).trimmed();
+        if (!date.isEmpty()) {
+            out.append(date);
+            if (!time.isEmpty())
+                out.append(QLatin1Char(' '));
+        }
+        out.append(time);
+        if (date.isEmpty() && time.isEmpty() && r.Timestamp.isValid())
+            out.append(DateTimeText(r.Timestamp));
+        // Blanks up to 25 counted over " " + date + " " + time as they stand.
+        appendBlanks(out, 25 - (2 + r.DateText.size() + r.TimeText.size()));
     } else {
-        line = r.TimeText + QString(6, QLatin1Char(' '));
+        out.append(r.TimeText);
+        appendBlanks(out, 6);
     }
     int trailing = 0;
-    while (trailing < line.size() && line.at(line.size() - 1 - trailing) == QLatin1Char(' '))
+    while (start + trailing < out.size() && out.at(out.size() - 1 - trailing) == QLatin1Char(' '))
         ++trailing;
-    appendGapped(line, Ausrichten(5, QString::number(r.Number)), trailing);
-    line += QLatin1Char(' ');
-    appendGapped(line, FormatValue(r.Value, r.Unit, id).FormattedValue, 1);
-    line += QLatin1Char(' ');
-    line += AusrichtenL(dateLayout ? 5 : 4, r.Unit);
-    line += QLatin1Char(' ');
-    line += r.TypeCode;
+    appendGapped(out, Ausrichten(5, QString::number(r.Number)), trailing);
+    out.append(QLatin1Char(' '));
+    appendGapped(out, FormatValue(r.Value, r.Unit, id).FormattedValue, 1);
+    out.append(QLatin1Char(' '));
+    const int unitWidth = dateLayout ? 5 : 4;
+    const QStringView unit = QStringView(r.Unit).trimmed();
+    out.append(unit.left(unitWidth));
+    appendBlanks(out, unitWidth - unit.size());
+    out.append(QLatin1Char(' '));
+    out.append(r.TypeCode);
+}
+
+} // namespace
+
+QString ReportValueRow(const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id)
+{
+    QString line;
+    appendValueRow(line, r, dateLayout, id);
     return line;
 }
 
@@ -181,7 +216,8 @@ QString BuildReportText(QChar mode, ReportInputs& in)
         const MeasurementRow& r = in.store.row(t, i);
         if (r.Value == 0 && r.Number <= 0)
             break;
-        out += ReportValueRow(r, dateLayout, in.id) + kCrLf;
+        appendValueRow(out, r, dateLayout, in.id);
+        out += kCrLf;
     }
     return out;
 }
