@@ -4,7 +4,9 @@
 # Extra arguments go to every benchmark program (e.g. --benchmark_filter=Pdf).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+# OXEL_SKIP_DEPS=1 skips the package check (a shared machine whose packages
+# someone else manages).
+[ "${OXEL_SKIP_DEPS:-}" = 1 ] || "$root/scripts/install-deps.sh"
 build="${OXEL_BENCH_BUILD_DIR:-$root/build-bench}"
 launcher=()
 if command -v ccache >/dev/null; then
@@ -18,6 +20,8 @@ cmake --build "$build" -j "$(nproc)" --target "${benches[@]}"
 export QT_QPA_PLATFORM=offscreen
 for b in "${benches[@]}"; do
   echo "== $b"
-  "$build/bench/$b" --benchmark_repetitions="${OXEL_BENCH_REPETITIONS:-3}" \
-    --benchmark_report_aggregates_only=true "$@"
+  reps="${OXEL_BENCH_REPETITIONS:-3}"
+  # The readouts take seconds each and run their own fixed iterations.
+  [ "$b" = bench_link ] && reps=1
+  "$build/bench/$b" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true "$@"
 done
