@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation
   dpkg-dev fakeroot file lintian desktop-file-utils appstream shared-mime-info help2man
   qt6-translations-l10n
+  dbus-daemon
 )
 
 missing=()

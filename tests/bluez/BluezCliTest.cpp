@@ -99,11 +99,7 @@ TEST_P(SameAsDemo, EveryCommandGivesTheSameOutput)
 {
     const sim::InstrumentDefinition def = sim::builtinInstrument(GetParam());
     const QString code = modelName(GetParam());
-    ASSERT_TRUE(bus->startStandin({QStringLiteral("--model"), code, QStringLiteral("--live-interval"),
-                                   QStringLiteral("300")}))
-        << qPrintable(bus->error());
-    QList<QStringList> commands{{"scan", "--wait", "1"}, {"info"}, {"list"}, {"battery"},
-                                {"live", "--count", "3"}, {"clock", "--set"}};
+    QList<QStringList> commands{{"scan", "--wait", "1"}, {"info"}, {"list"}, {"battery"}, {"clock", "--set"}};
     // One memory of each kind ("m", "s", "t", setup file; storage memories "1", "2", empty "3").
     QSet<QChar> kinds;
     for (const sim::SimMemory& m : def.memories) {
@@ -113,6 +109,10 @@ TEST_P(SameAsDemo, EveryCommandGivesTheSameOutput)
         kinds.insert(kind);
     }
     for (const QStringList& c : commands) {
+        // A fresh instrument for each run, as --demo has (live readings start at the first).
+        ASSERT_TRUE(bus->startStandin({QStringLiteral("--model"), code, QStringLiteral("--live-interval"),
+                                       QStringLiteral("300")}))
+            << qPrintable(bus->error());
         const CliRun demo = RunCli(QStringList{"--demo", code} + c, WithoutBus());
         const CliRun real = RunCli(QStringList{"--device", def.address, "--wait", "5"} + c, bus->env());
         const QString what = code + QLatin1Char(' ') + c.join(QLatin1Char(' '));
@@ -121,6 +121,24 @@ TEST_P(SameAsDemo, EveryCommandGivesTheSameOutput)
         EXPECT_EQ(Masked(real.out).toStdString(), Masked(demo.out).toStdString()) << qPrintable(what);
         EXPECT_EQ(Masked(real.err).toStdString(), Masked(demo.err).toStdString()) << qPrintable(what);
     }
+
+    // Live readings: the instrument plays its list from the first subscription
+    // on, which over the radio may come a reading before the program listens.
+    // The readings shown are a run of the same list, in the same form.
+    ASSERT_TRUE(bus->startStandin({QStringLiteral("--model"), code, QStringLiteral("--live-interval"),
+                                   QStringLiteral("300")}));
+    const CliRun demo = RunCli({"--demo", code, "live", "--count", "5"}, WithoutBus());
+    const CliRun real = RunCli({"--device", def.address, "--wait", "5", "live", "--count", "3"}, bus->env());
+    auto values = [](const QString& out) {
+        QStringList v;
+        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            v << line.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);  // without the row number
+        return v.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(real.rc, 0) << qPrintable(real.err);
+    EXPECT_EQ(real.err.toStdString(), demo.err.toStdString());
+    EXPECT_EQ(real.out.count(QLatin1Char('\n')), 3);
+    EXPECT_TRUE(values(demo.out).contains(values(real.out))) << qPrintable(real.out) << "\nnot a run of\n" << qPrintable(demo.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, SameAsDemo, ::testing::ValuesIn(sim::simulatedModels().toVector()),
@@ -139,6 +157,8 @@ struct FaultCase {
     const char* message;     // part of stderr
     int boundMs;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class FaultMatrix : public BluezCli, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -172,7 +192,7 @@ const char* const kNotAvailable = "Device is not available !";
 
 // Exit codes: 2 no adapter, 3 no instrument, 4 timeout, 5 link lost.
 const FaultCase kFaults[] = {
-    {"NoBluez", "ThicknessA", {"none"}, {"info"}, 2, "bluetooth.service", 10000},
+    {"NoBluez", "ThicknessA", {"none"}, {"info"}, 2, "systemctl start bluetooth", 10000},
     {"NoAdapter", "ThicknessA", {"--no-adapter"}, {"info"}, 2, "No Bluetooth adapter", 10000},
     {"AdapterOff", "ThicknessA", {"--powered-off"}, {"info"}, 2, "bluetoothctl power on", 10000},
     {"ConnectNotPermitted", "ThicknessA", {"--connect-error", "NotPermitted"}, {"info"}, 3, "D0CF5E100001", 10000},

@@ -62,8 +62,6 @@ BluezSim::BluezSim(BluezSimOptions options, QDBusConnection bus, QObject* parent
         d.exported = m_o.known && m_o.adapter;
         m_devices.append(d);
     }
-    if (m_o.liveIntervalMs > 0)
-        m_sim.startLivePlayback(m_o.liveIntervalMs);  // readings flow only while subscribed
     m_publish.setSingleShot(true);
     connect(&m_publish, &QTimer::timeout, this, [this] {
         if (Device* d = connectedDevice())
@@ -718,6 +716,9 @@ void BluezSim::onSubscription(const QString& cid, bool on)
             m_pending.erase(it);
             if (m_chars.contains(path))
                 m_chars[path].notifying = on;
+            // The simulator ends its playback with every connection.
+            if (on && m_o.liveIntervalMs > 0 && m_chars.value(path).role == sim::Role::Measure)
+                m_sim.startLivePlayback(m_o.liveIntervalMs);
             reply(call);
             propertiesChanged(path, kCharacteristic, {{QStringLiteral("Notifying"), on}});
             return;
