@@ -492,6 +492,8 @@ bool BluezSim::handleCharacteristic(const QDBusMessage& m, Characteristic& c)
     }
     if (member == QLatin1String("ReadValue")) {
         ++m_reads;
+        if (m_inBlock && c.role == sim::Role::Command)
+            ++m_blockOps;
         if (stackFault(false, c.role, m))
             return true;
         m_pending.push_back({m, c.cid, c.path, PendingCall::Kind::Read});
@@ -501,6 +503,10 @@ bool BluezSim::handleCharacteristic(const QDBusMessage& m, Characteristic& c)
         if (stackFault(true, c.role, m))
             return true;
         const QByteArray value = m.arguments().value(0).toByteArray();
+        // A block of a file readout: "$rd?" and the reads of its answer.
+        m_inBlock = value.trimmed().startsWith("$rd?");
+        if (m_inBlock)
+            ++m_blockOps;
         const QVariantMap opts = qdbus_cast<QVariantMap>(m.arguments().value(1));
         if (opts.value(QStringLiteral("type")).toString() == QLatin1String("command")) {
             reply(m);
@@ -511,6 +517,7 @@ bool BluezSim::handleCharacteristic(const QDBusMessage& m, Characteristic& c)
         }
     } else if (member == QLatin1String("StartNotify") || member == QLatin1String("StopNotify")) {
         const bool on = member == QLatin1String("StartNotify");
+        ++m_notifies;
         if (c.cccdPath.isEmpty()) {
             fail(m, QStringLiteral("org.bluez.Error.NotSupported"), QStringLiteral("Operation is not supported"));
         } else if (c.role == sim::Role::Measure || c.role == sim::Role::Trace) {
@@ -552,12 +559,14 @@ bool BluezSim::handleControl(const QDBusMessage& m)
         const Device* d = connectedDevice();
         reply(m, {QVariantMap{{QStringLiteral("reads"), m_reads},
                               {QStringLiteral("writes"), m_writes},
+                              {QStringLiteral("notifies"), m_notifies},
+                              {QStringLiteral("blockOps"), m_blockOps},
                               {QStringLiteral("connects"), m_connects},
                               {QStringLiteral("startDiscovery"), m_startDiscovery},
                               {QStringLiteral("discovering"), m_discovering},
                               {QStringLiteral("connected"), d && d->connected}}});
     } else if (member == QLatin1String("ResetCounters")) {
-        m_reads = m_writes = m_connects = m_startDiscovery = 0;
+        m_reads = m_writes = m_connects = m_startDiscovery = m_notifies = m_blockOps = 0;
         reply(m);
     } else if (member == QLatin1String("DropLink")) {
         m_sim.dropLink();

@@ -9,7 +9,9 @@
 //
 // A control interface for tests, org.oxel.BluezSim1 at /org/oxel/sim:
 //   Counters() -> a{sv}   reads, writes (GATT ReadValue/WriteValue calls),
-//                         discovering (bool), connects, startDiscovery
+//                         notifies (StartNotify/StopNotify), blockOps (the
+//                         "$rd?" writes and the reads of their answers),
+//                         discovering (bool), connected (bool), connects, startDiscovery
 //   ResetCounters(), DropLink(), TakeReading() -> b, RemoveDevice()
 #include "BluezSimOptions.h"
 #include "sim/SimBleClient.h"
@@ -130,7 +132,8 @@ private:
     QTimer m_publish;                        // after the discovery events of one batch
     std::deque<PendingCall> m_pending;
     // Counters.
-    int m_reads = 0, m_writes = 0, m_connects = 0, m_startDiscovery = 0;
+    int m_reads = 0, m_writes = 0, m_connects = 0, m_startDiscovery = 0, m_notifies = 0, m_blockOps = 0;
+    bool m_inBlock = false;
 };
 
 } // namespace oxel::bluezsim
