@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -92,7 +93,7 @@ struct Rig {
         const QDBusMessage reply = c.call(QDBusMessage::createMethodCall(
             QStringLiteral("org.bluez"), QStringLiteral("/org/oxel/sim"), QStringLiteral("org.oxel.BluezSim1"),
             QStringLiteral("Counters")));
-        return reply.arguments().value(0).toMap();
+        return qdbus_cast<QVariantMap>(reply.arguments().value(0));
     }
     int attOperations() const
     {

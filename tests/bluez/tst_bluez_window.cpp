@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QLabel>
@@ -139,8 +140,14 @@ void tst_bluez_window::scanConnectReadLiveLossAndReconnect()
     QVERIFY(app.connectTo(QStringLiteral("D0CF5E100001")));
     QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Trennen"));
     QCOMPARE(app.get<QLabel>("txtWait")->text(), QStringLiteral("Verbunden"));
-    // Discovery is off once connected.
-    QCOMPARE(Control("Counters").toMap().value(QStringLiteral("discovering")).toBool(), false);
+    // Discovery is off once connected, and the stack carried only what the
+    // program asked for (no reads of every characteristic at connect).
+    const QVariantMap counters = qdbus_cast<QVariantMap>(Control("Counters"));
+    QVERIFY(!counters.isEmpty());
+    QCOMPARE(counters.value(QStringLiteral("discovering")).toBool(), false);
+    QCOMPARE(counters.value(QStringLiteral("reads")).toInt() + counters.value(QStringLiteral("writes")).toInt() +
+                 counters.value(QStringLiteral("notifies")).toInt(),
+             app.window->link().attOperations());
 
     app.read(QStringLiteral("m001"));
     QVERIFY(waitUntil([&] { return app.rows() > 0; }, 10000));
