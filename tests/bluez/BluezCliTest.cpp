@@ -223,11 +223,16 @@ INSTANTIATE_TEST_SUITE_P(RealStack, FaultMatrix, ::testing::ValuesIn(kFaults),
 // notifies would hand each answer over twice.
 TEST_F(BluezCli, CommandCharacteristicThatAlsoNotifiesGivesOneAnswerPerCommand)
 {
-    ASSERT_TRUE(bus->startStandin({"--model", "ThicknessA", "--command-notifies"})) << qPrintable(bus->error());
-    const CliRun demo = RunCli({"--demo", "ThicknessA", "read", "m001"}, WithoutBus());
-    const CliRun real = RunCli({"--device", "D0CF5E100001", "read", "m001"}, bus->env());
-    EXPECT_EQ(real.rc, 0) << qPrintable(real.err);
-    EXPECT_EQ(real.out.toStdString(), demo.out.toStdString());
+    // The memory listing comes in pieces, each read bringing the next: a piece
+    // taken twice would garble the list.
+    ASSERT_TRUE(bus->startStandin({"--model", "ThicknessA", "--command-notifies", "--fault", "listing-chunk:7"}))
+        << qPrintable(bus->error());
+    for (const QStringList& command : {QStringList{"list"}, QStringList{"read", "m001"}}) {
+        const CliRun demo = RunCli(QStringList{"--demo", "ThicknessA"} + command, WithoutBus());
+        const CliRun real = RunCli(QStringList{"--device", "D0CF5E100001"} + command, bus->env());
+        EXPECT_EQ(real.rc, demo.rc) << qPrintable(real.err);
+        EXPECT_EQ(real.out.toStdString(), demo.out.toStdString());
+    }
 }
 
 // --device connects as soon as the instrument is seen, not after --wait.
