@@ -13,7 +13,7 @@
 #include "link/Session.h"
 #include "model/MeasurementStore.h"
 #include "sim/InstrumentDefinition.h"
-#include "sim/MemoryImage.h"
+#include "SeriesImage.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -29,23 +29,6 @@ using namespace oxel;
 namespace {
 
 constexpr int kLatencyMs = 5;
-
-QByteArray SeriesImage(int readings)
-{
-    sim::MemoryHeader h;
-    h.seriesName = QStringLiteral("Bench");
-    h.date = QDateTime(QDate(2024, 7, 15), QTime(12, 30, 10));
-    QList<sim::SeriesItem> items;
-    for (int i = 0; i < readings; ++i) {
-        sim::SeriesItem it;
-        it.flag = sim::MemoryImage::flagByte(QStringLiteral("FE"));
-        it.time = h.date.addSecs(i);
-        it.value = 80.0f + float(i % 20);
-        it.number = i + 1;
-        items << it;
-    }
-    return sim::MemoryImage::seriesMemory(h, items);
-}
 
 struct Rig {
     QTemporaryDir dir;
