@@ -8,6 +8,9 @@
 #include "sim/InstrumentDefinition.h"
 #include "model/DeviceIdentity.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -242,6 +245,31 @@ TEST_F(BluezCli, DeviceIsConnectedAsSoonAsItIsSeen)
     const CliRun r = RunCli({"--device", "D0CF5E100001", "--wait", "30", "battery"}, bus->env());
     EXPECT_EQ(r.rc, 0) << qPrintable(r.err);
     EXPECT_LT(r.ms, 15000);
+}
+
+// When BlueZ already knows the instrument it is listed at once; discovery
+// must still be stopped before the connection (it used to stay on).
+TEST_F(BluezCli, DiscoveryIsOffWhileConnectedToAKnownDevice)
+{
+    ASSERT_TRUE(bus->startStandin({"--model", "ThicknessA", "--known", "--live-interval", "200"}))
+        << qPrintable(bus->error());
+    QTemporaryDir home;
+    QProcessEnvironment env = bus->env();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(OXEL_CLI), {"--device", "D0CF5E100001", "live", "--count", "3"});
+    ASSERT_TRUE(cli.waitForReadyRead(20000)) << "no live reading";  // connected and reading
+    QDBusConnection c = QDBusConnection::connectToBus(bus->address(), QStringLiteral("known-device-test"));
+    const QDBusMessage reply = c.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.bluez"), QStringLiteral("/org/oxel/sim"), QStringLiteral("org.oxel.BluezSim1"),
+        QStringLiteral("Counters")));
+    const QVariantMap counters = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    EXPECT_TRUE(counters.value(QStringLiteral("connected")).toBool());
+    EXPECT_FALSE(counters.value(QStringLiteral("discovering")).toBool());
+    EXPECT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().constData();
 }
 
 } // namespace
