@@ -9,7 +9,7 @@
 #include "link/ProductData.h"
 #include "link/Session.h"
 #include "model/MeasurementStore.h"
-#include "sim/MemoryImage.h"
+#include "SeriesImage.h"
 #include "sim/SimBleClient.h"
 
 #include <QCoreApplication>
@@ -21,23 +21,6 @@
 using namespace oxel;
 
 namespace {
-
-QByteArray SeriesImage(int readings)
-{
-    sim::MemoryHeader h;
-    h.seriesName = QStringLiteral("Bench");
-    h.date = QDateTime(QDate(2024, 7, 15), QTime(12, 30, 10));
-    QList<sim::SeriesItem> items;
-    for (int i = 0; i < readings; ++i) {
-        sim::SeriesItem it;
-        it.flag = sim::MemoryImage::flagByte(QStringLiteral("FE"));
-        it.time = h.date.addSecs(i);
-        it.value = 80.0f + float(i % 20);
-        it.number = i + 1;
-        items << it;
-    }
-    return sim::MemoryImage::seriesMemory(h, items);
-}
 
 struct Rig {
     QTemporaryDir dir;

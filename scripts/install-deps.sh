@@ -16,6 +16,7 @@ PACKAGES=(
   dpkg-dev fakeroot file lintian desktop-file-utils appstream shared-mime-info help2man
   qt6-translations-l10n
   fonts-noto-mono
+  dbus-daemon
 )
 
 missing=()

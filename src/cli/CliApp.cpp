@@ -160,8 +160,11 @@ private:
             m_address = def.address;
             m_name = def.name;
         } else {
-            if (!QtBleClient::adapterAvailable()) {
-                m_err << m_ctx->texts.message(75) << "\n" << "No Bluetooth adapter found.\n";
+            QString cause;
+            const BluetoothProblem problem = QtBleClient::checkBluetooth(&cause);
+            if (problem != BluetoothProblem::None || !QtBleClient::adapterAvailable()) {
+                m_err << BluetoothProblemText(m_ctx->texts, problem, cause).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                      << "\n";
                 return ExitNoAdapter;
             }
             m_client = std::make_unique<QtBleClient>();

@@ -102,7 +102,12 @@ void tst_connect::scanWithoutAdapterShowsMessage75()
     QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return app.ble()->isVisible(); }));
     QTest::mouseClick(app.ble()->cmdScan, Qt::LeftButton);
-    QVERIFY(waitUntil([&] { return app.prompts.saw(QStringLiteral("Please check windows bluetooth settings or connect dongle")); }));
+    // On Linux message 75 says what is wrong and what to do, with the stack's own words.
+    QVERIFY(waitUntil([&] {
+        return app.prompts.saw(QStringLiteral(
+                   "No Bluetooth adapter found. Please connect an adapter and check with \"bluetoothctl list\"")) &&
+               app.prompts.saw(QStringLiteral("(No Bluetooth adapter found)"));
+    }));
     // The window stays usable.
     QVERIFY(app.ble()->isVisible());
     QCOMPARE(app.ble()->cmdScan->text(), QStringLiteral("Scan"));

@@ -4,6 +4,7 @@
 #include "app/EventLog.h"
 #include "app/TextCodec.h"
 #include "app/Texts.h"
+#include "link/BluetoothProblem.h"
 #include "link/LinkText.h"
 
 #include <QDateTime>
@@ -118,6 +119,7 @@ void Link::onAdvertisement(const QString& address, const QString& name, int rssi
                          QStringLiteral("       RSSI: ") + QString::number(rssi);
     m_lines.append(line);
     Q_EMIT deviceListed(line);
+    Q_EMIT stateChanged(); // a wait for this instrument ends now
 }
 
 // ---------------------------------------------------------------- connecting
@@ -168,6 +170,13 @@ void Link::connectTo(const QString& address, const QString& name)
     m_view.busyCursor = true;
     m_view.logText = message(77) + address;
     emitView();
+    // Discovery stays on in the stack until it is stopped; a connection
+    // shares the radio with it.
+    if (m_scanning || m_scanRequested) {
+        m_scanRequested = false;
+        m_view.scanCaption = QStringLiteral("Scan");
+        m_client.stopScan();
+    }
     m_client.connectTo(address);
 }
 
@@ -474,7 +483,7 @@ void Link::onError(int number, const QString& text)
         log(QStringLiteral("Fehler Sub Measure") + QString::number(number) + text);
         m_view.scanCaption = QStringLiteral("Scan");
         emitView();
-        Q_EMIT messageRequested(75, kCrLf + message(75));
+        Q_EMIT messageRequested(75, kCrLf + BluetoothProblemText(m_texts, BluetoothProblemOf(number), text));
         Q_EMIT stateChanged();
         return;
     }

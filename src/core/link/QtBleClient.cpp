@@ -1,11 +1,18 @@
 #include "link/QtBleClient.h"
 
+#include "link/BluetoothProblem.h"
+
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothLocalDevice>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
 #include <QMetaObject>
 #include <QTimer>
+#if defined(OXEL_HAVE_DBUS)
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
 
 namespace oxel {
 
@@ -28,6 +35,80 @@ bool QtBleClient::adapterAvailable()
         return false;
     QBluetoothLocalDevice local;
     return local.isValid();
+}
+
+BluetoothProblem QtBleClient::checkBluetooth(QString* cause)
+{
+    cause->clear();
+#if defined(OXEL_HAVE_DBUS)
+    // Ask BlueZ directly: Qt reports every one of these as "no adapter".
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        *cause = bus.lastError().message();
+        return BluetoothProblem::NoService;
+    }
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.bluez"), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+        QStringLiteral("GetManagedObjects"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        *cause = reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
+            return BluetoothProblem::NoPermission;
+        return BluetoothProblem::NoService;
+    }
+    bool adapter = false;
+    bool powered = false;
+    if (!reply.arguments().isEmpty()) {
+        const QDBusArgument arg = reply.arguments().constFirst().value<QDBusArgument>();
+        arg.beginMap();
+        while (!arg.atEnd()) {
+            arg.beginMapEntry();
+            QDBusObjectPath path;
+            arg >> path;
+            arg.beginMap();
+            while (!arg.atEnd()) {
+                arg.beginMapEntry();
+                QString iface;
+                QVariantMap properties;
+                arg >> iface >> properties;
+                arg.endMapEntry();
+                if (iface == QLatin1String("org.bluez.Adapter1")) {
+                    adapter = true;
+                    powered = powered || properties.value(QStringLiteral("Powered")).toBool();
+                }
+            }
+            arg.endMap();
+            arg.endMapEntry();
+        }
+        arg.endMap();
+    }
+    if (!adapter) {
+        *cause = QStringLiteral("No Bluetooth adapter found");
+        return BluetoothProblem::NoAdapter;
+    }
+    if (!powered) {
+        *cause = QStringLiteral("Bluetooth adapter is powered off");
+        return BluetoothProblem::PoweredOff;
+    }
+    return BluetoothProblem::None;
+#else
+    if (adapterAvailable())
+        return BluetoothProblem::None;
+    *cause = QStringLiteral("No Bluetooth adapter found");
+    return BluetoothProblem::NoAdapter;
+#endif
+}
+
+void QtBleClient::raiseProblem()
+{
+    QString cause;
+    BluetoothProblem p = checkBluetooth(&cause);
+    if (p == BluetoothProblem::None) {
+        p = BluetoothProblem::NoAdapter;
+        cause = QStringLiteral("No Bluetooth adapter found");
+    }
+    raise(ErrorNumberOf(p), cause);
 }
 
 QString QtBleClient::addressText(const QBluetoothDeviceInfo& info)
@@ -56,7 +137,7 @@ void QtBleClient::startScan(const QString& filter)
 {
     Q_UNUSED(filter);
     if (!adapterAvailable()) {
-        raise(ErrorNoAdapter, QStringLiteral("No Bluetooth adapter found"));
+        raiseProblem();
         return;
     }
     if (!m_agent) {
@@ -68,7 +149,16 @@ void QtBleClient::startScan(const QString& filter)
         connect(m_agent, &QBluetoothDeviceDiscoveryAgent::finished, this, &QtBleClient::scanStopped);
         connect(m_agent, &QBluetoothDeviceDiscoveryAgent::canceled, this, &QtBleClient::scanStopped);
         connect(m_agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this,
-                [this](QBluetoothDeviceDiscoveryAgent::Error e) { Q_EMIT error(int(e), m_agent->errorString()); });
+                [this](QBluetoothDeviceDiscoveryAgent::Error e) {
+                    int number = int(e);
+                    if (e == QBluetoothDeviceDiscoveryAgent::PoweredOffError)
+                        number = ErrorNumberOf(BluetoothProblem::PoweredOff);
+                    else if (e == QBluetoothDeviceDiscoveryAgent::MissingPermissionsError)
+                        number = ErrorNumberOf(BluetoothProblem::NoPermission);
+                    else if (e == QBluetoothDeviceDiscoveryAgent::InvalidBluetoothAdapterError)
+                        number = ErrorNumberOf(BluetoothProblem::NoAdapter);
+                    raise(number, m_agent->errorString());
+                });
     }
     m_agent->start(QBluetoothDeviceDiscoveryAgent::LowEnergyMethod);
     if (m_agent->isActive())
@@ -97,6 +187,7 @@ void QtBleClient::dropController()
     for (QLowEnergyService* s : std::as_const(m_services))
         s->deleteLater();
     m_services.clear();
+    m_subscribed.clear();
     if (m_controller) {
         m_controller->disconnect(this);
         m_controller->deleteLater();
@@ -108,7 +199,7 @@ void QtBleClient::dropController()
 void QtBleClient::connectTo(const QString& address)
 {
     if (!adapterAvailable()) {
-        raise(ErrorNoAdapter, QStringLiteral("No Bluetooth adapter found"));
+        raiseProblem();
         return;
     }
     QBluetoothDeviceInfo info = m_devices.value(address);
@@ -144,10 +235,13 @@ void QtBleClient::connectTo(const QString& address)
             Q_EMIT disconnected(0, QStringLiteral("Offline"));
     });
     connect(c, &QLowEnergyController::errorOccurred, this, [this, c](QLowEnergyController::Error e) {
-        if (!m_connected && c->state() != QLowEnergyController::ConnectedState)
-            Q_EMIT connected(int(e), c->errorString()); // the attempt failed
-        else
-            Q_EMIT error(int(e), c->errorString());
+        if (!m_connected && c->state() != QLowEnergyController::ConnectedState) {
+            // The attempt failed. Reported from the event loop, as every error.
+            const QString text = c->errorString();
+            QMetaObject::invokeMethod(this, [this, e, text] { Q_EMIT connected(int(e), text); }, Qt::QueuedConnection);
+        } else {
+            raise(int(e), c->errorString());
+        }
     });
     connect(c, &QLowEnergyController::serviceDiscovered, this, [this, c](const QBluetoothUuid& uuid) {
         const QString id = uuidText(uuid);
@@ -169,7 +263,12 @@ void QtBleClient::connectTo(const QString& address)
                 });
         connect(s, &QLowEnergyService::characteristicChanged, this,
                 [this, id](const QLowEnergyCharacteristic& ch, const QByteArray& v) {
-                    Q_EMIT value(id, id + QLatin1Char('/') + uuidText(ch.uuid()), v);
+                    // BlueZ also reports every read as a change of the value: only
+                    // notifications we asked for are passed on, so a read of a
+                    // characteristic that also notifies answers once.
+                    const QString cid = id + QLatin1Char('/') + uuidText(ch.uuid());
+                    if (m_subscribed.contains(cid))
+                        Q_EMIT value(id, cid, v);
                 });
         connect(s, &QLowEnergyService::characteristicWritten, this,
                 [this, id](const QLowEnergyCharacteristic& ch, const QByteArray&) {
@@ -182,16 +281,25 @@ void QtBleClient::connectTo(const QString& address)
                     for (const QLowEnergyCharacteristic& ch : s->characteristics()) {
                         if (ch.clientCharacteristicConfiguration() == d) {
                             const QString cid = id + QLatin1Char('/') + uuidText(ch.uuid());
-                            if (v == QLowEnergyCharacteristic::CCCDDisable)
+                            if (v == QLowEnergyCharacteristic::CCCDDisable) {
+                                m_subscribed.remove(cid);
                                 Q_EMIT unsubscribed(id, cid);
-                            else
+                            } else {
+                                m_subscribed.insert(cid);
                                 Q_EMIT subscribed(id, cid);
+                            }
                         }
                     }
                 });
-        connect(s, &QLowEnergyService::errorOccurred, this,
-                [this](QLowEnergyService::ServiceError e) { Q_EMIT error(2000 + int(e), QStringLiteral("GATT error")); });
-        s->discoverDetails();
+        // A failed read or write is reported from the event loop, never from
+        // inside Qt's own handling of the reply: a receiver that disconnects
+        // there pulls the request queue from under Qt Bluetooth (a crash).
+        connect(s, &QLowEnergyService::errorOccurred, this, [this](QLowEnergyService::ServiceError e) {
+            raise(2000 + int(e), QStringLiteral("GATT error ") + QString::number(int(e)));
+        });
+        // Values are read when a procedure asks, not at connect (that would
+        // read the storage data too).
+        s->discoverDetails(QLowEnergyService::SkipValueDiscovery);
     });
     c->connectToDevice();
 }

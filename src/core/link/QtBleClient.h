@@ -5,10 +5,12 @@
 // "service UUID/characteristic UUID" (upper case, with hyphens). Without an
 // adapter every scan or connect request ends at once with an error event.
 #include "link/BleClient.h"
+#include "link/BluetoothProblem.h"
 
 #include <QBluetoothDeviceInfo>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 class QBluetoothDeviceDiscoveryAgent;
@@ -28,6 +30,9 @@ public:
 
     // A usable local adapter exists.
     static bool adapterAvailable();
+    // What stands in the way of using Bluetooth (None: nothing), with the
+    // stack's own words in `cause`.
+    static BluetoothProblem checkBluetooth(QString* cause);
 
     void configure(const QString& option) override;
     void setActiveScan(bool active) override;
@@ -50,6 +55,7 @@ public:
 
 private:
     void raise(int number, const QString& text);
+    void raiseProblem();
     void onDeviceDiscovered(const QBluetoothDeviceInfo& info);
     void onServiceState(QLowEnergyService* service);
     QLowEnergyService* serviceFor(const QString& serviceId, const QString& characteristicId, const char* what);
@@ -62,6 +68,7 @@ private:
     QPointer<QLowEnergyController> m_controller;
     QHash<QString, QLowEnergyService*> m_services; // by service id
     QStringList m_serviceFilter;
+    QSet<QString> m_subscribed; // characteristic ids with notifications on
     bool m_userDisconnect = false;
     bool m_connected = false;
 };

@@ -11,6 +11,7 @@
 // for its operation kind (0 ms by default), never inside the call, and in the
 // order the calls were made.
 #include "link/BleClient.h"
+#include "link/BluetoothProblem.h"
 #include "sim/Faults.h"
 #include "sim/SimInstrument.h"
 
@@ -42,7 +43,7 @@ enum SimError {
     ErrorNotConnected = 1,
     ErrorUnknownIdentifier = 2,
     ErrorNotPermitted = 3,
-    ErrorNoAdapter = 4,
+    ErrorNoAdapter = BleProblemError::NoAdapter,  // as the radio reports it
     ErrorBusy = 5,
 };
 

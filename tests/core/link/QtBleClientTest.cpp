@@ -20,7 +20,8 @@ TEST(QtBleClient, WithoutAdapterScanAndConnectFailAtOnce)
     t.start();
     client.startScan(QString());
     ASSERT_TRUE(errors.wait(2000));
-    EXPECT_EQ(errors.at(0).at(0).toInt(), int(QtBleClient::ErrorNoAdapter));
+    // The error names what is missing: no Bluetooth service, no adapter, ...
+    EXPECT_NE(BluetoothProblemOf(errors.at(0).at(0).toInt()), BluetoothProblem::Unknown);
     client.connectTo(QStringLiteral("D0CF5E100001"));
     ASSERT_TRUE(errors.wait(2000));
     EXPECT_LT(t.elapsed(), 3000);
