@@ -22,7 +22,7 @@ QJsonObject ReadDocx(const QString& path)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
-            {QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../exports/dump_docx.py"),
+            {QStringLiteral(OXEL_TEST_EXPORTS "/dump_docx.py"),
              path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         ADD_FAILURE() << "python-docx could not read " << path.toStdString() << ": "

@@ -33,8 +33,8 @@ namespace {
 
 QString ExportsScript(const char* name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/../../exports/") +
-           QString::fromLatin1(name);
+    // From the source tree by an absolute path: __FILE__ is relative under ccache's base_dir.
+    return QStringLiteral(OXEL_TEST_EXPORTS "/") + QString::fromLatin1(name);
 }
 
 // Runs the openpyxl dump of a workbook and returns its JSON.
