@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace oxel {
@@ -47,7 +48,12 @@ frmChartG::frmChartG(AppContext& ctx, const ChartData& data, const QString& yTit
     main->addLayout(stats);
 
     connect(cmdChartType, &QPushButton::clicked, this, &frmChartG::cmdChartType_Click);
-    resize(820, 520);
+    // Large, but never beyond the screen (960 x 540 logical at 200 %): room
+    // for the frame and a panel.
+    QSize size(820, 520);
+    if (const QScreen* s = screen())
+        size = size.boundedTo(s->availableGeometry().size() - QSize(16, 48)).expandedTo(minimumSizeHint());
+    resize(size);
     DrawChart();
 }
 

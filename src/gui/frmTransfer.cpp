@@ -2,6 +2,7 @@
 
 #include "BLE.h"
 #include "ChartView.h"
+#include "FlexGrid.h"
 #include "BatteryIcon.h"
 #include "LinkIcon.h"
 #include "QtTranslations.h"
@@ -35,10 +36,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
@@ -101,6 +104,7 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
 
 frmTransfer::~frmTransfer()
 {
+    m_ctx.identity.diagnostics = nullptr;
     // The link and the session go before the child windows: nothing they
     // report while going may reach a window that is half gone.
     if (m_session)
@@ -126,6 +130,8 @@ void frmTransfer::startKeyTarget()
     const auto r = m_keyForwarder->startTargetIfNeeded(m_ctx.settings.keys, m_ctx.texts.language());
     if (r.forwardingOff)
         m_ctx.settings.keys.KeyForwardEnabled = false;
+    if (!r.detail.isEmpty())
+        m_ctx.log.WriteLog(r.detail);
     if (!r.message.isEmpty())
         m_prompts.warning(this, r.message);
 }
@@ -173,6 +179,23 @@ void frmTransfer::buildMenus()
 
 void frmTransfer::buildControls()
 {
+    StatusBar1 = named(statusBar(), "StatusBar1");
+    lblDiagnose = named(new QLabel(StatusBar1), "lblDiagnose");
+    lblDiagnose->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long text must not widen the window: the label keeps its own width.
+    lblDiagnose->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblDiagnose->setMinimumWidth(fontMetrics().averageCharWidth() * 32);
+    StatusBar1->addPermanentWidget(lblDiagnose);
+    lblDiagnose->hide();
+    m_diagnosticSink.show = [this](const QString& text) {
+        lblDiagnose->setText(text);
+        Q_EMIT diagnosticShown(text);
+    };
+    auto* diagnose = named(new QAction(this), "actDiagnose");
+    diagnose->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    diagnose->setShortcutContext(Qt::WindowShortcut);
+    addAction(diagnose);
+    connect(diagnose, &QAction::triggered, this, [this] { showDiagnostics(!m_diagnosticsShown); });
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
@@ -199,14 +222,13 @@ void frmTransfer::buildControls()
     status->addWidget(picBthBlitz);
     status->addWidget(picUsb);
     status->addWidget(txtWait, 1);
-    left->addLayout(status);
-
-    auto* battery = new QHBoxLayout;
+    // The battery sits beside the connection state: one row less in a column
+    // that must fit a small screen.
     BattIcon = named(new BatteryIcon(central), "BattIcon");
     lblBatterie = named(new QLabel(central), "lblBatterie");
-    battery->addWidget(BattIcon);
-    battery->addWidget(lblBatterie, 1);
-    left->addLayout(battery);
+    status->addWidget(BattIcon);
+    status->addWidget(lblBatterie);
+    left->addLayout(status);
 
     FrameBefehle = named(new QGroupBox(central), "FrameBefehle");
     auto* cmds = new QVBoxLayout(FrameBefehle);
@@ -253,8 +275,11 @@ void frmTransfer::buildControls()
     optOnline = named(new QRadioButton(FrameWerte), "optOnline");
     lblSpeicher = named(new QLabel(FrameWerte), "lblSpeicher");
     cmbSpeicher = named(new QComboBox(FrameWerte), "cmbSpeicher");
-    cmbSpeicher->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    cmbSpeicher->setMinimumContentsLength(14);
+    // Long memory names show in full in the list; the closed box keeps its
+    // width, so a name never widens the window beyond a small screen.
+    cmbSpeicher->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbSpeicher->setMinimumContentsLength(12);
+    cmbSpeicher->view()->setTextElideMode(Qt::ElideNone);
     lblSpeicher->setBuddy(cmbSpeicher);
     cmdLesen = button(FrameWerte, "cmdLesen");
     cmdRefresh = button(FrameWerte, "cmdRefresh");
@@ -265,13 +290,18 @@ void frmTransfer::buildControls()
     auto* memoryRow = new QHBoxLayout;
     memoryRow->addWidget(lblSpeicher);
     memoryRow->addWidget(cmbSpeicher, 1);
-    memoryRow->addWidget(cmdLesen);
-    memoryRow->addWidget(cmdRefresh);
+    // The buttons under the memory box: beside it they made the table column
+    // too wide for a small screen.
+    auto* readRow = new QHBoxLayout;
+    readRow->addWidget(cmdLesen);
+    readRow->addWidget(cmdRefresh);
+    readRow->addStretch(1);
     source->addLayout(memoryRow, 0, 0);
-    source->addLayout(sourceRow, 1, 0);
+    source->addLayout(readRow, 1, 0);
+    source->addLayout(sourceRow, 2, 0);
     centre->addWidget(FrameWerte);
 
-    MSFlex = named(new QTableView(central), "MSFlex");
+    MSFlex = named(new FlexGrid(central), "MSFlex");
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     MSFlex->setFont(mono);
     MSFlex->setSelectionMode(QAbstractItemView::NoSelection);
@@ -281,7 +311,8 @@ void frmTransfer::buildControls()
     MSFlex->horizontalHeader()->setStretchLastSection(true);
     MSFlex->horizontalHeader()->setHighlightSections(false);
     MSFlex->setWordWrap(false);
-    MSFlex->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 56);
+    // The table gives way first on a small screen: it scrolls sideways.
+    MSFlex->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QLatin1Char('0')) * 30);
     MSFlex->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     MSFlex->verticalHeader()->setDefaultSectionSize(QFontMetrics(mono).height() + 6);
     centre->addWidget(MSFlex, 1);
@@ -338,7 +369,7 @@ void frmTransfer::buildControls()
     picRahmen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     picQV = named(new QLabel(picLayer), "picQV");
     // Instrument pictures are 4:5.
-    const int picHeight = qMax(120, monoMetrics.height() * 12);
+    const int picHeight = qMax(110, monoMetrics.height() * 10);
     picQV->setFixedSize(picHeight * 4 / 5, picHeight);
     lblName = named(new QLabel(picLayer), "lblName");
     lblName->setAlignment(Qt::AlignCenter);
@@ -376,9 +407,11 @@ void frmTransfer::buildControls()
     lstStat->setFont(mono);
     lstStat->setSelectionMode(QAbstractItemView::NoSelection);
     lstStat->setFocusPolicy(Qt::NoFocus);
-    lstStat->setMinimumHeight(monoMetrics.height() * 10);
+    // Both grow with the window; their minimum leaves the column short enough
+    // for 960 x 540 (the list scrolls).
+    lstStat->setMinimumHeight(monoMetrics.height() * 6);
     MSChart1 = new ChartView(FrameStatistik, QStringLiteral("MSChart1"));
-    MSChart1->setMinimumHeight(monoMetrics.height() * 10);
+    MSChart1->setMinimumHeight(monoMetrics.height() * 7);
     txtMittelwert = named(new QLabel(FrameStatistik), "txtMittelwert");
     stat->addWidget(picOxel, 0, Qt::AlignHCenter);
     stat->addWidget(lstStat, 1);
@@ -514,7 +547,14 @@ void frmTransfer::startUp()
     // 9
     setWindowTitle(WindowTitle());
     const QFontMetrics fm(font());
-    resize(fm.averageCharWidth() * 170, fm.height() * 44);
+    QSize wanted(fm.averageCharWidth() * 170, fm.height() * 44);
+    // Never larger than the screen (1280 x 720 logical at 150 %, 960 x 540 at
+    // 200 %): leave room for the frame and a panel.
+    if (const QScreen* s = screen()) {
+        const QSize room = s->availableGeometry().size() - QSize(16, 48);
+        wanted = wanted.boundedTo(room).expandedTo(minimumSizeHint());
+    }
+    resize(wanted);
     // 10-11
     m_ctx.texts.setLanguage(m_ctx.texts.language());
     m_ctx.texts.fillMessageTables(&m_ctx.log);
@@ -648,6 +688,16 @@ void frmTransfer::relabelMemorySource(int previousLanguage)
     }
 }
 
+void frmTransfer::showDiagnostics(bool shown)
+{
+    m_diagnosticsShown = shown;
+    // Listening only while shown: the formatting runs for every painted cell.
+    m_ctx.identity.diagnostics = shown ? &m_diagnosticSink : nullptr;
+    if (!shown)
+        lblDiagnose->clear();
+    lblDiagnose->setVisible(shown);
+}
+
 bool frmTransfer::isConnected() const
 {
     return m_link && m_link->isConnected();
@@ -676,10 +726,21 @@ void frmTransfer::showManual()
     const bool english = m_ctx.texts.language() == 1;
     // Opened where it is installed; the user's folders get no copy.
     const QString path = ManualPath(m_ctx.texts.language());
-    if (QFile::exists(path) && m_openUrl && m_openUrl(path))
+    if (!QFile::exists(path)) {
+        m_prompts.warning(this, english ? QStringLiteral("File ") + path + QStringLiteral(" not found ")
+                                        : QStringLiteral("Datei ") + path + QStringLiteral(" wurde nicht gefunden"));
         return;
-    m_prompts.warning(this, english ? QStringLiteral("File ") + path + QStringLiteral(" not found ")
-                                    : QStringLiteral("Datei ") + path + QStringLiteral(" wurde nicht gefunden"));
+    }
+    if (m_openUrl && m_openUrl(path))
+        return;
+    // The file is there; only the desktop has nothing to show it with. The
+    // path lets the user open it by other means.
+    const QString shown = QDir::toNativeSeparators(path);
+    m_prompts.warning(this, english ? QStringLiteral("No program to show PDF files was found.\nThe manual is here: ")
+                                          + shown
+                                    : QStringLiteral("Es wurde kein Programm zum Anzeigen von PDF-Dateien gefunden.\n"
+                                                     "Die Bedienungsanleitung liegt hier: ")
+                                          + shown);
 }
 
 void frmTransfer::exitProgram()

@@ -3,9 +3,11 @@
 // statistics list, the compact chart and the connection and battery status.
 // It calls the core and shows its results; every control is a member with
 // the same objectName.
+#include "FlexGrid.h"
 #include "Prompts.h"
 
 #include "model/Decode.h"
+#include "model/Diagnostics.h"
 
 #include <QMainWindow>
 #include <array>
@@ -23,6 +25,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QStatusBar;
 class QTableView;
 class QAbstractButton;
 
@@ -111,6 +114,11 @@ public:
     void cmdExcel_Click();
     void cmdClipboard_Click();
 
+    // The diagnostic label for support (Ctrl+Shift+D): the arguments of the
+    // value formatting and unit conversion as they happen. Hidden by default.
+    void showDiagnostics(bool shown);
+    bool diagnosticsShown() const { return m_diagnosticsShown; }
+
     bool isConnected() const;
     Link& link() { return *m_link; }
     Session& session() { return *m_session; }
@@ -198,13 +206,17 @@ public:
     BatteryIcon* BattIcon = nullptr;
     QLabel* lblBatterie = nullptr;
 
-    QTableView* MSFlex = nullptr;
+    FlexGrid* MSFlex = nullptr;
     QListWidget* lstStat = nullptr;
     ChartView* MSChart1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* lblDiagnose = nullptr;
 
 Q_SIGNALS:
     // The connect command has finished (identification, memory list, live on).
     void sessionReady();
+    // A text for the diagnostic label (only while it is shown).
+    void diagnosticShown(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -244,6 +256,8 @@ private:
     QString memoryEntryText() const;
     // Shows a failed file operation and frees the buttons.
     void reportFailure(const QString& text);
+    // Confirms a written file in the status bar for a few seconds.
+    void reportWritten(const QString& path);
 
     AppContext& m_ctx;
     BleClient& m_client;
@@ -260,6 +274,8 @@ private:
     std::unique_ptr<KeyForwarder> m_keyForwarder;
     void startKeyTarget();
     void forwardKeys(int row);
+    DiagnosticSink m_diagnosticSink;
+    bool m_diagnosticsShown = false;
     int m_source = SourceMemory;
     bool m_awaitingConnection = false;
     bool m_reconnecting = false;

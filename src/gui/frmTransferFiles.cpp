@@ -20,11 +20,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableView>
 
 namespace oxel::gui {
@@ -56,6 +58,16 @@ void frmTransfer::reportFailure(const QString& text)
         Unblock_Buttons();
 }
 
+void frmTransfer::reportWritten(const QString& path)
+{
+    // Long enough to read a path, short enough not to be taken for the state.
+    constexpr int kShownMs = 8000;
+    const bool english = m_ctx.texts.language() == 1;
+    StatusBar1->showMessage((english ? QStringLiteral("File written: ") : QStringLiteral("Datei geschrieben: "))
+                                + QDir::toNativeSeparators(path),
+                            kShownMs);
+}
+
 void frmTransfer::cmdSave_Click()
 {
     const bool english = m_ctx.texts.language() == 1;
@@ -71,11 +83,12 @@ void frmTransfer::cmdSave_Click()
     if (blankName(chosen))
         return;
     const MesSaveResult r = SaveMes(m_ctx, chosen, memorySource());
-    if (!r.written && !r.cancelled) {
+    if (r.written)
+        reportWritten(r.path);
+    else if (!r.cancelled)
         reportFailure((english ? QStringLiteral("The file could not be saved: ")
                                : QStringLiteral("Die Datei konnte nicht gespeichert werden: "))
                       + r.error);
-    }
 }
 
 void frmTransfer::cmdOpen_Click()
@@ -153,11 +166,12 @@ void frmTransfer::CSVSpeichern(int perLine, bool minimum, bool maximum, bool mea
     options.maximum = maximum;
     options.mean = mean;
     const CsvSaveResult r = SaveCsv(m_ctx, chosen, options, memorySource());
-    if (!r.written && !r.cancelled) {
+    if (r.written)
+        reportWritten(r.path);
+    else if (!r.cancelled)
         reportFailure((english ? QStringLiteral("The file could not be saved: ")
                                : QStringLiteral("Die Datei konnte nicht gespeichert werden: "))
                       + r.error);
-    }
 }
 
 void frmTransfer::cmdWerte_Click()

@@ -80,6 +80,7 @@ void frmTransfer::pdfReport()
         reportFailure(error);
         return;
     }
+    reportWritten(chosen);
     if (m_openUrl)
         m_openUrl(chosen);
 }
@@ -97,6 +98,7 @@ void frmTransfer::wordReport()
         reportFailure(message);
         return;
     }
+    reportWritten(r.path);
     if (m_openUrl && !m_openUrl(r.path))
         reportFailure(QStringLiteral("Open Word:") + r.path);
 }
@@ -132,6 +134,7 @@ void frmTransfer::excelReport()
         reportFailure(r.error);
         return;
     }
+    reportWritten(r.path);
     if (m_openUrl && !m_openUrl(r.path))
         reportFailure(QStringLiteral("Open Excel:") + r.path);
 }

@@ -3,6 +3,7 @@
 #include "frmTransfer.h"
 
 #include "ChartView.h"
+#include "FlexGrid.h"
 #include "frmChartG.h"
 
 #include "app/AppContext.h"
@@ -61,7 +62,7 @@ void frmTransfer::showFill(bool empty, int scrollToRow)
         cmdChart->show();
     }
     if (scrollToRow >= 0)
-        MSFlex->scrollTo(m_ctx.table.index(scrollToRow, 0), QAbstractItemView::PositionAtTop);
+        MSFlex->setTopRow(scrollToRow);
     MSFlex->show();
 }
 

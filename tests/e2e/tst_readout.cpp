@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QClipboard>
 #include <QFileInfo>
@@ -71,6 +72,17 @@ public:
     }
 };
 
+// A desktop on which the target program cannot be started.
+class FailingStartKeySender : public RecordingKeySender {
+public:
+    using RecordingKeySender::RecordingKeySender;
+    bool startProgram(const QString& commandLine, qint64*, QString* error) override
+    {
+        *error = QStringLiteral("Cannot start ") + commandLine;
+        return false;
+    }
+};
+
 // Connected to a ThicknessA gauge with memory m001 read.
 struct ReadFixture {
     TestApp app{{TestApp::model("ThicknessA")}};
@@ -99,14 +111,19 @@ private slots:
     void pairedLiveReadingCountsBothRows();
     void liveDisplayShowsTheReadingOfTheTable_data();
     void liveDisplayShowsTheReadingOfTheTable();
+    void readoutPutsTheLastRowAtTheTop();
+    void diagnosticLabelShowsFormattingAndConversion();
     void rowClickMarksAndDeletesARow();
     void sortTogglesTheOrder();
     void deleteTheTable();
     void saveAndOpenAMeasurementFile();
+    void writtenFilesAreConfirmedInTheStatusBar();
     void cancelledDialogsChangeNothing();
     void csvExport();
     void limitsColourTheRows();
     void liveReadingsAreTypedIntoTheTarget();
+    void keystrokeTargetThatCannotStartIsReportedInTheLanguage_data();
+    void keystrokeTargetThatCannotStartIsReportedInTheLanguage();
     void limitsDialogSavesAndRecolours();
     void infoMenuShowsTheInstrument();
     void reportsAreWrittenAndOpened();
@@ -274,6 +291,79 @@ void tst_readout::liveDisplayShowsTheReadingOfTheTable()
     QCOMPARE(app.get<QLineEdit>("txtSpeicher")->text().trimmed(), expected);
 }
 
+// After a fill the grid scrolls so that the last row is the top visible row,
+// even where all rows would fit; the rows above stay reachable.
+void tst_readout::readoutPutsTheLastRowAtTheTop()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    QTableView* view = app.window->MSFlex;
+    QCOMPARE(app.rows(), 20);
+    QTest::qWait(50);
+    QCOMPARE(view->rowAt(0), 19);
+    // A resize of the window keeps the position.
+    app.window->resize(app.window->width(), app.window->height() - 40);
+    QTest::qWait(50);
+    QCOMPARE(view->rowAt(0), 19);
+    view->scrollToTop();
+    QCOMPARE(view->rowAt(0), 0);
+    // Switching the table back refills it and scrolls again.
+    app.click("optOnline");
+    app.click("optFE");
+    QTest::qWait(50);
+    QCOMPARE(view->rowAt(0), 19);
+}
+
+// The support label: hidden until Ctrl+Shift+D; then every value formatting
+// and unit conversion shows its arguments. The display text of a live reading
+// converts once more, and logs it, besides the decoding.
+void tst_readout::diagnosticLabelShowsFormattingAndConversion()
+{
+    // Firmware below the token layout: the instrument sends base units.
+    TestApp app({TestApp::model("ThickLayerA")});
+    auto* label = app.get<QLabel>("lblDiagnose");
+    QSignalSpy shown(app.window.get(), &frmTransfer::diagnosticShown);
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY(label->isHidden());
+    QCOMPARE(shown.count(), 0);
+
+    const auto conversions = [] {
+        QString log;
+        ReadTextFile(AppDataPath() + QStringLiteral("/OxelConnectLog.txt"), &log);
+        return log.split(QStringLiteral("\r\n")).count(QStringLiteral("Umrechnen Wert"));
+    };
+    const int before = conversions();
+    app.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.window.get()));
+    QTest::keyClick(app.window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!label->isHidden());
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.window->currentSource() == frmTransfer::SourceOnline && app.rows() == 1; }));
+    QTest::qWait(50);
+    QStringList texts;
+    for (const auto& args : shown)
+        texts << args.at(0).toString();
+    const QString probe = app.ctx->identity.probeTypeCode;
+    QVERIFY2(texts.contains(QStringLiteral("N mmThickLayerA") + probe), qPrintable(texts.join(QLatin1Char('|'))));
+    const auto converted = std::find_if(texts.cbegin(), texts.cend(), [](const QString& t) {
+        return t.startsWith(QStringLiteral("Um From mmTo mm Wert "));
+    });
+    QVERIFY2(converted != texts.cend(), qPrintable(texts.join(QLatin1Char('|'))));
+    QCOMPARE(label->text(), texts.last());
+    // One conversion for the table row, one for the reading display.
+    QCOMPARE(conversions() - before, 2);
+
+    // Hidden again: nothing is reported.
+    QTest::keyClick(app.window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(label->isHidden());
+    const int count = shown.count();
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.rows() == 2; }));
+    QTest::qWait(50);
+    QCOMPARE(shown.count(), count);
+}
+
 void tst_readout::rowClickMarksAndDeletesARow()
 {
     ReadFixture f;
@@ -294,6 +384,8 @@ void tst_readout::rowClickMarksAndDeletesARow()
     };
     QCOMPARE(plotted(), 20);
     const int number3 = app.cell(2, 1).trimmed().toInt();
+    // The readout left the last row at the top: bring row 3 into view first.
+    view->scrollToTop();
     const QRect r = view->visualRect(app.table()->index(2, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
     QCOMPARE(app.table()->index(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(204, 204, 204));
@@ -377,6 +469,56 @@ void tst_readout::saveAndOpenAMeasurementFile()
     QVERIFY(!app.get<QWidget>("MSChart1")->isVisible());
     QVERIFY(app.get<QWidget>("lstStat")->isVisible());
     QCOMPARE(app.get<QPushButton>("cmdChart")->text(), QStringLiteral("Chart"));
+}
+
+// Every save and export names the file it wrote; a failed save keeps its
+// message and confirms nothing.
+void tst_readout::writtenFilesAreConfirmedInTheStatusBar()
+{
+    ReadFixture f;
+    QVERIFY(f.ready);
+    TestApp& app = f.app;
+    app.window->setUrlOpener([](const QString&) { return true; });
+    auto* status = app.get<QStatusBar>("StatusBar1");
+    QVERIFY(status && status->isVisible());
+    QVERIFY(status->currentMessage().isEmpty());
+
+    const auto confirms = [&](const QString& path) {
+        const QString shown = status->currentMessage();
+        return shown.startsWith(QStringLiteral("Datei geschrieben: ")) && shown.endsWith(QDir::toNativeSeparators(path));
+    };
+    app.prompts.savePaths = {QStringLiteral("Bruecke")};
+    app.click("cmdSave");
+    const QString mes = MessDataPath() + QStringLiteral("/mes/100001/Bruecke.mes");
+    QVERIFY(QFile::exists(mes));
+    QVERIFY2(confirms(mes), qPrintable(status->currentMessage()));
+
+    app.prompts.savePaths = {QStringLiteral("Bericht")};
+    app.click("cmdPDF");
+    QVERIFY2(confirms(MessDataPath() + QStringLiteral("/Bericht.pdf")), qPrintable(status->currentMessage()));
+
+    app.click("cmdWord");
+    QVERIFY2(status->currentMessage().endsWith(QStringLiteral(".docx")), qPrintable(status->currentMessage()));
+
+    app.window->English->trigger();
+    app.click("cmdcsv");
+    frmCSV* options = nullptr;
+    QVERIFY(waitUntil([&] { return (options = app.window->findChild<frmCSV*>()) && options->isVisible(); }));
+    options->txtAnzahl->setText(QStringLiteral("3"));
+    app.prompts.savePaths = {QStringLiteral("Export")};
+    QTest::mouseClick(options->cmdOk, Qt::LeftButton);
+    const QString csv = MessDataPath() + QStringLiteral("/100001/Export.csv");
+    QVERIFY(waitUntil([&] { return QFile::exists(csv); }));
+    QCOMPARE(status->currentMessage(), QStringLiteral("File written: ") + QDir::toNativeSeparators(csv));
+    QVERIFY(app.prompts.messages.isEmpty());
+
+    status->clearMessage();
+    app.prompts.savePaths = {QStringLiteral("/proc/no-such-folder/x.mes")};
+    app.click("cmdSave");
+    QCOMPARE(app.prompts.messages.size(), 1);
+    QVERIFY2(app.prompts.messages[0].text.startsWith(QStringLiteral("The file could not be saved: ")),
+             qPrintable(app.prompts.messages[0].text));
+    QVERIFY(status->currentMessage().isEmpty());
 }
 
 void tst_readout::cancelledDialogsChangeNothing()
@@ -468,6 +610,39 @@ void tst_readout::liveReadingsAreTypedIntoTheTarget()
     const QString all = typed.join(QString());
     QVERIFY2(all.contains(QStringLiteral("86")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("µm")), qPrintable(all));
+}
+
+void tst_readout::keystrokeTargetThatCannotStartIsReportedInTheLanguage_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("german") << QByteArray("0") << QStringLiteral("konnte nicht gestartet werden");
+    QTest::newRow("english") << QByteArray("1") << QStringLiteral("could not be started");
+}
+
+// The connection starts the keystroke target; when that fails the user reads
+// why in the interface language, with the program named, and the log keeps
+// the desktop's own reason.
+void tst_readout::keystrokeTargetThatCannotStartIsReportedInTheLanguage()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(QString, says);
+    TestApp app({TestApp::model("ThicknessA")}, language);
+    QStringList typed;
+    app.window->setKeySender(std::make_unique<FailingStartKeySender>(&typed));
+    QDir().mkpath(AppDataPath());
+    const QString target = QStringLiteral("/nowhere/editor");
+    QVERIFY(WriteTextFileAtomic(AppDataPath() + QStringLiteral("/Tastatur_100001.ini"),
+                                QStringLiteral("1;") + target + QStringLiteral(";1010;ENTER\r\n")));
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY(waitUntil([&] { return !app.prompts.messages.isEmpty(); }));
+    const QString text = app.prompts.messages.last().text;
+    QVERIFY2(text.contains(says), qPrintable(text));
+    QVERIFY2(text.contains(target), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Cannot start")), qPrintable(text));
+    QString log;
+    QVERIFY(ReadTextFile(AppDataPath() + QStringLiteral("/OxelConnectLog.txt"), &log));
+    QVERIFY(log.contains(QStringLiteral("Cannot start ") + target));
 }
 
 void tst_readout::limitsDialogSavesAndRecolours()

@@ -95,8 +95,8 @@ private slots:
     void blockAndUnblockCoverExactlyTheTwenty();
     void languageSwitchWhileNotConnected();
     void versionBoxWithoutConnection();
-    void manualMissingGivesTheMessage_data();
-    void manualMissingGivesTheMessage();
+    void manualThatCannotBeShownGivesTheMessage_data();
+    void manualThatCannotBeShownGivesTheMessage();
     void manualIsOpenedWhereInstalled();
     void projectLabelsAreInstalledOnce();
     void exitWhileNotConnectedClosesTheWindow();
@@ -237,25 +237,27 @@ void tst_frmTransfer::versionBoxWithoutConnection()
     QCOMPARE(f.prompts.messages[0].icon, QMessageBox::Information);
 }
 
-void tst_frmTransfer::manualMissingGivesTheMessage_data()
+void tst_frmTransfer::manualThatCannotBeShownGivesTheMessage_data()
 {
     QTest::addColumn<QByteArray>("language");
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("suffix");
-    QTest::newRow("english") << QByteArray("1") << "File " << "/manual/EN_Manual_Oxel_Connect.pdf" << " not found ";
-    QTest::newRow("german") << QByteArray("0") << "Datei " << "/manual/DE_Manual_Oxel_Connect.pdf"
-                            << " wurde nicht gefunden";
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("noViewer");
+    QTest::newRow("english") << QByteArray("1") << "File %1 not found "
+                             << "No program to show PDF files was found.\nThe manual is here: %1";
+    QTest::newRow("german") << QByteArray("0") << "Datei %1 wurde nicht gefunden"
+                            << "Es wurde kein Programm zum Anzeigen von PDF-Dateien gefunden.\n"
+                               "Die Bedienungsanleitung liegt hier: %1";
 }
 
-void tst_frmTransfer::manualMissingGivesTheMessage()
+// A missing manual is reported as missing; a manual that is there but that
+// the desktop cannot show (no PDF viewer) is named, so the user can open it.
+void tst_frmTransfer::manualThatCannotBeShownGivesTheMessage()
 {
     QFETCH(QByteArray, language);
-    QFETCH(QString, prefix);
-    QFETCH(QString, file);
-    QFETCH(QString, suffix);
+    QFETCH(QString, missing);
+    QFETCH(QString, noViewer);
     Fixture f(language);
-    // The desktop cannot show it: the same message as for a missing file.
+    const QString path = ManualPath(language == "1" ? 1 : 0);
     bool asked = false;
     f.window->setUrlOpener([&](const QString&) {
         asked = true;
@@ -263,8 +265,9 @@ void tst_frmTransfer::manualMissingGivesTheMessage()
     });
     f.get<QAction>("mnuHelp1")->trigger();
     QCOMPARE(f.prompts.messages.size(), 1);
-    QCOMPARE(f.prompts.messages[0].text, prefix + DataFolder() + file + suffix);
-    QCOMPARE(asked, QFile::exists(DataFolder() + file));
+    const bool exists = QFile::exists(path);
+    QCOMPARE(asked, exists);
+    QCOMPARE(f.prompts.messages[0].text, exists ? noViewer.arg(QDir::toNativeSeparators(path)) : missing.arg(path));
 }
 
 void tst_frmTransfer::manualIsOpenedWhereInstalled()

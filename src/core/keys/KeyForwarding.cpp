@@ -66,6 +66,15 @@ QString KeyTerminationMessage(const QString& targetApp, int language)
     return QStringLiteral("App ") + targetApp + QStringLiteral(" was terminated, please restart program!");
 }
 
+QString KeyStartFailedMessage(const QString& targetApp, int language)
+{
+    if (language == 0)
+        return QStringLiteral("Die Anwendung ") + targetApp
+            + QStringLiteral(" konnte nicht gestartet werden. Bitte Anwendung in den Tastatur Events pr\u00fcfen.");
+    return QStringLiteral("The application ") + targetApp
+        + QStringLiteral(" could not be started. Please check the application in the key events.");
+}
+
 QString KeyX11RequiredMessage(const QString& reason, int language)
 {
     QString text = language == 0
@@ -129,7 +138,8 @@ KeyForwarder::StartResult KeyForwarder::startTargetIfNeeded(const KeySettings& s
     QString error;
     qint64 pid = 0;
     if (!m_sender.startProgram(settings.KeyTargetApp, &pid, &error)) {
-        result.message = error;
+        result.message = KeyStartFailedMessage(settings.KeyTargetApp, language);
+        result.detail = error;
         return result;
     }
     m_pid = pid;

@@ -45,6 +45,8 @@ bool ShouldForwardKeys(const KeySettings& settings, int tableIndex);
 // "App " + target + " wurde beendet, bitte Pgm neu starten!" (German) or
 // "App " + target + " was terminated, please restart program!" (English).
 QString KeyTerminationMessage(const QString& targetApp, int language);
+// The target program could not be started (missing, not executable).
+QString KeyStartFailedMessage(const QString& targetApp, int language);
 // Shown when keystrokes cannot be sent in this session (Wayland, no X server).
 QString KeyX11RequiredMessage(const QString& reason, int language);
 
@@ -91,6 +93,7 @@ public:
         bool started = false;      // the program was started by this call
         bool forwardingOff = false; // keystrokes unavailable: the caller unticks forwarding
         QString message;           // to show the user; empty when nothing to say
+        QString detail;            // the desktop's own reason, for the log
     };
     // cmdOk step 7 and after every connection: starts KeyTargetApp when
     // forwarding is on, a target is named and it was not started yet.

@@ -835,7 +835,8 @@ QString Session::LiveDisplayText(const QString& liveAnswer)
             // the same answer has used up FluxUnit already.
             if (m_id.model == DeviceModel::FluxmeterA)
                 m_id.fluxUnit = NormaliseUnit(unit, m_id);
-            value = UnitConvert(value, m_id.currentUnit, m_id, m_store.TableIndex == MeasurementStore::OnlineTable);
+            value = UnitConvert(value, m_id.currentUnit, m_id, m_store.TableIndex == MeasurementStore::OnlineTable,
+                                &m_log);
             unit = m_id.currentUnit;
         }
     } else {

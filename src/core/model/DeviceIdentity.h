@@ -38,6 +38,8 @@ QString familyName(DeviceFamily family);
 DeviceModel modelFromName(const QString& name);
 DeviceFamily familyFromName(const QString& name);
 
+struct DiagnosticSink;
+
 struct DeviceIdentity {
     DeviceModel model = DeviceModel::None;
     DeviceFamily family = DeviceFamily::None;
@@ -68,6 +70,10 @@ struct DeviceIdentity {
     QString currentUnit;
     // Unit of the last flux reading; consumed by the unit conversion.
     QString fluxUnit;
+
+    // Where FormatValue and UnitConvert report their arguments for support;
+    // none by default. Not part of the identity: the window sets it.
+    const DiagnosticSink* diagnostics = nullptr;
 };
 
 } // namespace oxel

@@ -1,6 +1,7 @@
 #include "model/Format.h"
 
 #include "app/AppInfo.h"
+#include "model/Diagnostics.h"
 
 #include <QLocale>
 #include <cfloat>
@@ -248,8 +249,15 @@ int GetDecimalsInt(double value)
     return static_cast<int>(digits);
 }
 
+QString FormatDiagnosticText(QStringView unit, const QString& modelCode, const QString& probeTypeCode)
+{
+    return QStringLiteral("N ") + unit.toString() + modelCode + probeTypeCode;
+}
+
 double RoundedDisplayValue(double value, QStringView unitArgument, const DeviceIdentity& id, int* decimals)
 {
+    if (id.diagnostics && id.diagnostics->show)
+        id.diagnostics->show(FormatDiagnosticText(unitArgument, modelName(id.model), id.probeTypeCode));
     const QStringView unit = unitArgument.trimmed();
     Rounding r{value};
     int numeric = 0;

@@ -1,6 +1,9 @@
 #include "model/Units.h"
 
 #include "app/EventLog.h"
+#include "model/Diagnostics.h"
+
+#include <QLocale>
 
 #include <cmath>
 
@@ -240,12 +243,20 @@ double ConvertBetween(double value, const QString& source, const QString& target
     return Factor(s, t) * value;
 }
 
+QString ConvertDiagnosticText(const QString& source, const QString& target, double value)
+{
+    return QStringLiteral("Um From ") + source + QStringLiteral("To ") + target + QStringLiteral(" Wert ")
+        + QLocale().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
 double UnitConvert(double value, const QString& target, DeviceIdentity& id, bool onlineTableInUse,
                    const EventLog* log)
 {
     if (log)
         log->WriteLog(QStringLiteral("Umrechnen Wert"));
     const QString source = BaseUnit(id, onlineTableInUse);
+    if (id.diagnostics && id.diagnostics->show)
+        id.diagnostics->show(ConvertDiagnosticText(source, target, value));
     if (!ConversionApplies(source, target))
         return value;
     const double result = ConvertBetween(value, source, target);
