@@ -39,13 +39,19 @@ echo "== one instance"
 "${run[@]}" "$cli" --demo ThicknessA read m001 --mes "$work/a.mes" >/dev/null || fail "cli could not make a .mes file"
 offscreen=("${run[@]}" QT_QPA_PLATFORM=offscreen)
 
-# Waits until the instance with process id $1 listens on a socket other than the inode $2.
+# True when something accepts connections on the socket $1 (a killed instance's socket refuses them).
+accepts() {
+  python3 -c 'import socket,sys; s=socket.socket(socket.AF_UNIX); s.settimeout(2); s.connect(sys.argv[1])' "$1" 2>/dev/null
+}
+
+# Waits until the instance with process id $1 accepts connections on its socket. Inode numbers
+# are no test of a new socket: a recreated socket may get the old number back.
 listening() {
-  local pid="$1" old="$2"
+  local pid="$1"
   for _ in $(seq 1 150); do
     kill -0 "$pid" 2>/dev/null || return 1
     for s in "$work"/run/oxel-connect-*; do
-      if [ -S "$s" ] && [ "$(stat -c %i "$s")" != "$old" ]; then echo "$s"; return 0; fi
+      if [ -S "$s" ] && accepts "$s"; then echo "$s"; return 0; fi
     done
     sleep 0.2
   done
@@ -55,7 +61,7 @@ listening() {
 "${offscreen[@]}" "$app" --demo 2>"$work/first.err" &
 first=$!
 pids+=("$first")
-sock="$(listening "$first" none)" || { cat "$work/first.err"; fail "first instance not listening"; }
+sock="$(listening "$first")" || { cat "$work/first.err"; fail "first instance not listening"; }
 
 # A second start with a file hands it over and ends; the first keeps running.
 start=$(date +%s)
@@ -64,14 +70,14 @@ start=$(date +%s)
 kill -0 "$first" || fail "first instance ended"
 
 # Killed: its socket stays behind, and the next start still opens a window.
-inode="$(stat -c %i "$sock")"
 kill -9 "$first"
 wait "$first" 2>/dev/null || true
 [ -S "$sock" ] || fail "expected the killed instance's socket to remain"
+! accepts "$sock" || fail "the killed instance's socket still accepts"
 "${offscreen[@]}" "$app" --demo 2>"$work/next.err" &
 next=$!
 pids+=("$next")
-listening "$next" "$inode" >/dev/null || { cat "$work/next.err"; fail "no new instance after kill -9"; }
+listening "$next" >/dev/null || { cat "$work/next.err"; fail "no new instance after kill -9"; }
 sleep 1
 kill -0 "$next" || { cat "$work/next.err"; fail "new instance ended"; }
 "${offscreen[@]}" timeout 30 "$app" || fail "the new instance did not take a later start"
