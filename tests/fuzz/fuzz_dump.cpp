@@ -5,6 +5,7 @@
 #include "model/Decode.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -55,9 +56,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    MeasurementStore store;
+    // One store for the whole run (building 3 x 5001 rows per input cost
+    // most of the time); what an input wrote is cleared before the next.
+    static MeasurementStore store;
     DecodeContext ctx{id, store};
     const DumpResult r = FillMessdatenDatei(buffer, memory, ctx);
+    struct Reset {
+        int rows;
+        ~Reset()
+        {
+            for (int t = 0; t < MeasurementStore::TableCount; ++t)
+                for (int i = 1; i <= rows; ++i)
+                    store.row(t, i) = MeasurementRow();
+            store.TableIndex = MeasurementStore::MemoryTable;
+            store.RowCounter = 1;
+            store.OnlineCounter = 1;
+            store.LastValue = 0;
+            store.LastUnit.clear();
+            store.LastTypeCode.clear();
+            store.TraceValues.clear();
+        }
+    } reset{std::min(MeasurementStore::MaxRows, std::max({store.RowCounter, store.OnlineCounter, r.rowsAdded + 1}))};
 
     Check(r.rowsAdded >= 0 && r.rowsAdded <= MeasurementStore::MaxRows);
     Check(store.countRows(MeasurementStore::MemoryTable) <= MeasurementStore::MaxRows);

@@ -173,16 +173,25 @@ ProductData ProductData::loadDefault(QString* error)
 
 bool ProductData::load(const QString& path, QString* error)
 {
+    const LocalFileRead read = ReadLocalFile(path, FileLimits::ProductDataBytes);
+    if (!read.ok()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                                  LocalFileFaultText(read, FileLimits::ProductDataBytes));
+        return false;
+    }
+    return parse(read.bytes, path, error);
+}
+
+bool ProductData::parse(const QByteArray& json, const QString& path, QString* error)
+{
     auto refuse = [&](const QString& reason) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
         return false;
     };
-    const LocalFileRead read = ReadLocalFile(path, FileLimits::ProductDataBytes);
-    if (!read.ok())
-        return refuse(LocalFileFaultText(read, FileLimits::ProductDataBytes));
     QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &pe);
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
     if (pe.error != QJsonParseError::NoError)
         return refuse(QStringLiteral("not valid JSON at byte %1: %2").arg(pe.offset).arg(pe.errorString()));
     if (!doc.isObject())

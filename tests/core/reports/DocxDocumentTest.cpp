@@ -130,6 +130,7 @@ TEST(DocxDocument, StaleScratchFilesOfAKilledExportAreRemoved)
         QFile f(dir.filePath(QString::fromLatin1(c.name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
+        f.flush(); // a later flush would set the time anew
         if (c.old)
             ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
     }
