@@ -7,7 +7,8 @@
 #
 # Environment: OXEL_FUZZ_BUILD_DIR (default ./build-fuzz), OXEL_FUZZ_JOBS
 # (build jobs, default 2). Corpora grow in $build/corpus/<target>, crash
-# inputs land in $build/artifacts/<target>/.
+# inputs (crashes, leaks, inputs slower than 10 s, memory above 4 GB) land in
+# $build/artifacts/<target>/ and count as crashes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -44,7 +45,7 @@ for t in "${targets[@]}"; do
   log="$build/artifacts/$t.log"
   set +e
   "$build/tests/fuzz/$t" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$artifacts" -rss_limit_mb=4096 >"$log" 2>&1
+    -artifact_prefix="$artifacts" -rss_limit_mb=4096 -timeout=10 >"$log" 2>&1
   set -e
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)

@@ -164,11 +164,12 @@ QDate parseDate(const QString& text, const QLocale& locale, const QList<Field>& 
             }
             i = j;
         } else {
-            // Text between the fields: a short run of separators.
+            // Text between the fields: a short run of separators ("²" is a
+            // number but no digit: no date).
             qsizetype j = i;
             while (j < n && !text.at(j).isLetterOrNumber())
                 ++j;
-            if (j - i > 3 || i == 0)
+            if (j == i || j - i > 3 || i == 0)
                 return {};
             dotted = dotted || (runs.size() == 1 && text.at(i) == QLatin1Char('.'));
             i = j;

@@ -156,7 +156,8 @@ TEST(DateText, ReadsTheLayoutsOfOtherLocales)
     EXPECT_EQ(NumericDateOrder("7/15/2024 12:30:10 PM"), DateOrder::MonthFirst);
     EXPECT_EQ(NumericDateOrder("15.07.2024 12:30:10"), DateOrder::DayFirst);
     EXPECT_EQ(NumericDateOrder("5/7/2024 12:30:10"), DateOrder::Unknown);
-    for (const char* t : {"13:30:10 PM", "7/15/2024 13:30:10 PM", "7/15/2024 12:30:10 XM", "Foo 15 2024 12:00:00"})
+    for (const char* t : {"13:30:10 PM", "7/15/2024 13:30:10 PM", "7/15/2024 12:30:10 XM", "Foo 15 2024 12:00:00",
+                          "1\xC2\xB2.7.2024 12:00:00" /* found by fuzz_mes: used to loop for ever */})
         EXPECT_FALSE(ParseDateTimeText(QString::fromUtf8(t), kGerman).isValid()) << t;
 }
 
