@@ -5,7 +5,6 @@
 #include "model/Decode.h"
 
 #include <QString>
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -62,12 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DecodeContext ctx{id, store};
     const DumpResult r = FillMessdatenDatei(buffer, memory, ctx);
     struct Reset {
-        int rows;
         ~Reset()
         {
-            for (int t = 0; t < MeasurementStore::TableCount; ++t)
-                for (int i = 1; i <= rows; ++i)
-                    store.row(t, i) = MeasurementRow();
+            store.ClearAll(); // clears only the rows an input touched
             store.TableIndex = MeasurementStore::MemoryTable;
             store.RowCounter = 1;
             store.OnlineCounter = 1;
@@ -76,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             store.LastTypeCode.clear();
             store.TraceValues.clear();
         }
-    } reset{std::min(MeasurementStore::MaxRows, std::max({store.RowCounter, store.OnlineCounter, r.rowsAdded + 1}))};
+    } reset;
 
     Check(r.rowsAdded >= 0 && r.rowsAdded <= MeasurementStore::MaxRows);
     Check(store.countRows(MeasurementStore::MemoryTable) <= MeasurementStore::MaxRows);

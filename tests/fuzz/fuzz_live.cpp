@@ -5,7 +5,6 @@
 #include "model/Decode.h"
 
 #include <QString>
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -42,13 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One store for the whole run, cleared of what each input wrote.
     static MeasurementStore store;
     struct Reset {
-        int first = 1; // rows before the start counter are never written
         ~Reset()
         {
-            const int rows = std::min(MeasurementStore::MaxRows, std::max(store.RowCounter, store.OnlineCounter));
-            for (int t = 0; t < MeasurementStore::TableCount; ++t)
-                for (int i = first; i <= rows; ++i)
-                    store.row(t, i) = MeasurementRow();
+            store.ClearAll(); // clears only the rows an input touched
             store.LastValue = 0;
             store.LastUnit.clear();
             store.LastTypeCode.clear();
@@ -56,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } reset;
     store.TableIndex = (data[3] & 1) ? MeasurementStore::OnlineTable : MeasurementStore::MemoryTable;
     const int start = (data[3] & 2) ? 4995 + (data[3] >> 2) % 7 : 1 + (data[3] >> 2);
-    reset.first = start;
     store.RowCounter = start;
     store.OnlineCounter = start;
     DecodeContext ctx{id, store};
