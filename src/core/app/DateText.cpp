@@ -1,5 +1,6 @@
 #include "app/DateText.h"
 
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 
@@ -77,48 +78,54 @@ std::atomic<int> g_dateLanguage{0};
 
 bool monthFirst(const QList<Field>& order) { return order.indexOf(Field::Month) < order.indexOf(Field::Day); }
 
-// Month number of a name or abbreviation (English as the C locale writes it,
-// German, or the locale's own), 0 for any other word.
-int monthOfWord(const QString& word, const QLocale& locale)
+// Lower-case names without trailing dots: month names (long and short,
+// standalone and in dates) map to 1..12, weekday names to 0.
+void addNames(QHash<QString, int>& names, const QLocale& l)
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    static const QLocale german(QLocale::German, QLocale::Germany);
-    for (const QLocale* l : {&english, &german, &locale}) {
+    auto add = [&](QString n, int value) {
+        while (n.endsWith(QLatin1Char('.')))
+            n.chop(1);
+        if (!n.isEmpty())
+            names.insert(n.toLower(), value);
+    };
+    for (const auto f : {QLocale::LongFormat, QLocale::ShortFormat}) {
         for (int m = 1; m <= 12; ++m) {
-            for (const auto f : {QLocale::LongFormat, QLocale::ShortFormat}) {
-                QString name = l->standaloneMonthName(m, f);
-                QString other = l->monthName(m, f);
-                for (QString* n : {&name, &other}) {
-                    while (n->endsWith(QLatin1Char('.')))
-                        n->chop(1);
-                    if (!n->isEmpty() && word.compare(*n, Qt::CaseInsensitive) == 0)
-                        return m;
-                }
-            }
+            add(l.monthName(m, f), m);
+            add(l.standaloneMonthName(m, f), m);
         }
+        for (int d = 1; d <= 7; ++d)
+            add(l.dayName(d, f), 0);
     }
-    // "Sept", "Mrz": abbreviations other writers use.
-    if (word.compare(QLatin1String("Sept"), Qt::CaseInsensitive) == 0)
-        return 9;
-    if (word.compare(QLatin1String("Mrz"), Qt::CaseInsensitive) == 0)
-        return 3;
-    return 0;
 }
 
-bool isWeekday(const QString& word, const QLocale& locale)
+// Names any file may carry: English (as the C locale writes them) and German,
+// with "Sept" and "Mrz" as other writers abbreviate.
+const QHash<QString, int>& commonNames()
 {
-    static const QLocale english(QLocale::English, QLocale::UnitedStates);
-    static const QLocale german(QLocale::German, QLocale::Germany);
-    for (const QLocale* l : {&english, &german, &locale})
-        for (int d = 1; d <= 7; ++d)
-            for (const auto f : {QLocale::LongFormat, QLocale::ShortFormat}) {
-                QString n = l->dayName(d, f);
-                while (n.endsWith(QLatin1Char('.')))
-                    n.chop(1);
-                if (!n.isEmpty() && word.compare(n, Qt::CaseInsensitive) == 0)
-                    return true;
-            }
-    return false;
+    static const QHash<QString, int> names = [] {
+        QHash<QString, int> n;
+        addNames(n, QLocale(QLocale::English, QLocale::UnitedStates));
+        addNames(n, QLocale(QLocale::German, QLocale::Germany));
+        n.insert(QStringLiteral("sept"), 9);
+        n.insert(QStringLiteral("mrz"), 3);
+        return n;
+    }();
+    return names;
+}
+
+// Month 1..12 of a name, 0 for a weekday name, -1 for any other word.
+int wordValue(const QString& word, const QLocale& locale)
+{
+    const QString w = word.toLower();
+    const auto& common = commonNames();
+    if (const auto it = common.constFind(w); it != common.constEnd())
+        return *it;
+    if (locale.language() == QLocale::English || locale.language() == QLocale::German
+        || locale.language() == QLocale::C)
+        return -1;
+    QHash<QString, int> own;
+    addNames(own, locale);
+    return own.value(w, -1);
 }
 
 struct Run {
@@ -154,14 +161,11 @@ QDate parseDate(const QString& text, const QLocale& locale, const QList<Field>& 
             qsizetype j = i;
             while (j < n && text.at(j).isLetter())
                 ++j;
-            const QString word = text.mid(i, j - i);
-            if (const int m = monthOfWord(word, locale)) {
-                if (month)
-                    return {};
-                month = m;
-            } else if (!isWeekday(word, locale)) {
+            const int value = wordValue(text.mid(i, j - i), locale);
+            if (value < 0 || (value > 0 && month))
                 return {};
-            }
+            if (value > 0)
+                month = value;
             i = j;
         } else {
             // Text between the fields: a short run of separators ("²" is a
