@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in their own build folder and runs
 # each one for a given time, one after the other, then prints executions,
-# executions per second, peak memory and crashes per target.
+# executions per second (wall clock, and per second of CPU time, which is
+# what one core gives on a machine shared with other work), peak memory and
+# crashes per target.
 #
 #   scripts/fuzz.sh [seconds per target, default 60] [target ...]
 #
@@ -37,19 +39,22 @@ seed fuzz_products "$root/data/products.json"
 seed fuzz_definition "$root"/data/sim/*.json
 seed fuzz_mes "$root"/tests/fuzz/seeds/mes/*
 
-printf '%-16s %12s %10s %8s %8s\n' target executions exec/s rss_mb crashes
+printf '%-16s %12s %10s %12s %8s %8s\n' target executions exec/s exec/cpu-s rss_mb crashes
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   artifacts="$build/artifacts/$t/"
   mkdir -p "$corpus" "$artifacts"
   log="$build/artifacts/$t.log"
   set +e
-  "$build/tests/fuzz/$t" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$artifacts" -rss_limit_mb=4096 -timeout=10 >"$log" 2>&1
+  TIMEFORMAT='%U %S'
+  { time "$build/tests/fuzz/$t" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$artifacts" -rss_limit_mb=4096 -timeout=10 >"$log" 2>&1 ; } 2>"$log.cpu"
   set -e
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
   rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -1)
   crashes=$(find "$artifacts" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-  printf '%-16s %12s %10s %8s %8s\n' "$t" "${runs:-?}" "${speed:-?}" "${rss:-?}" "$crashes"
+  cpu=$(awk '{ s = $1 + $2; if (s > 0) print s; else print 0 }' "$log.cpu" 2>/dev/null || echo 0)
+  percpu=$(awk -v r="${runs:-0}" -v c="${cpu:-0}" 'BEGIN { if (c > 0) printf "%d", r / c; else print "?" }')
+  printf '%-16s %12s %10s %12s %8s %8s\n' "$t" "${runs:-?}" "${speed:-?}" "$percpu" "${rss:-?}" "$crashes"
 done
