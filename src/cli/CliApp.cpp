@@ -125,7 +125,9 @@ private:
                 return ExitUsage;
             }
         }
-        m_ctx = std::make_unique<AppContext>();
+        // Its own log, emptied at each start: the window's log stays untouched.
+        m_ctx = std::make_unique<AppContext>(EventLog::cliPath());
+        m_ctx->log.DeleteLog();
         if (!m_ctx->productsError.isEmpty())
             m_err << "product data: " << m_ctx->productsError << "\n";
         applyLanguage();
@@ -477,7 +479,7 @@ private:
                   << "\n";
             return ExitFailure;
         }
-        if (r.truncated)
+        if (!r.message.isEmpty()) // rows cut, dates not understood, no readable rows
             m_err << r.message << "\n";
         printTable(m_ctx->store.TableIndex);
         printStatistics();

@@ -1,6 +1,8 @@
 #include "SingleInstance.h"
 
 #include "app/AppInfo.h"
+#include "app/LocalFile.h"
+#include "app/TextCodec.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -153,10 +155,10 @@ void SingleInstance::serve(QLocalSocket* socket)
 
 QString SingleInstance::alreadyRunningText()
 {
-    QFile f(AppDataPath() + QStringLiteral("/Language.ini"));
+    QString text;
     bool english = false;
-    if (f.open(QIODevice::ReadOnly))
-        english = f.readLine().trimmed().toInt() >= 1;
+    if (ReadTextFile(AppDataPath() + QStringLiteral("/Language.ini"), &text, nullptr, FileLimits::SettingsBytes))
+        english = SplitLines(text).value(0).trimmed().toInt() >= 1;
     return english ? WindowTitle() + QStringLiteral(" is already running.")
                    : WindowTitle() + QStringLiteral(" läuft bereits.");
 }

@@ -133,7 +133,7 @@ void frmTransfer::openMesFile(const QString& path)
     showFill(m_ctx.table.rowCount() == 0, m_ctx.table.rowCount() >= 3 ? m_ctx.table.rowCount() - 1 : -1);
     for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
         w->show();
-    if (r.truncated && !r.message.isEmpty())
+    if (!r.message.isEmpty()) // rows cut, dates not understood, no readable rows
         m_prompts.warning(this, r.message);
 }
 

@@ -1,11 +1,14 @@
 // The command-line front end on simulated instruments: commands, output and
 // exit codes.
 #include "TempEnv.h"
+#include "app/AppInfo.h"
+#include "app/EventLog.h"
 #include "cli/CliApp.h"
 #include "link/QtBleClient.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -366,4 +369,29 @@ TEST(Cli, LiveShowsTheStoredReading)
     const Result r = RunCli({"--demo", "FieldmeterC", "--lang", "en", "live", "--count", "2"});
     ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("    1 0.544 mT\n    2 0.450 mT\n"));
+}
+
+// The command line keeps its own log, emptied at each start, and leaves the
+// log of a running window alone.
+TEST(Cli, KeepsItsOwnLogAndLeavesTheWindowsLogAlone)
+{
+    TempEnv env;
+    QDir().mkpath(oxel::AppDataPath());
+    const QString windowLog = oxel::EventLog::defaultPath();
+    {
+        QFile f(windowLog);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Start Oxelconnect\r\n");
+    }
+    ASSERT_EQ(RunCli({"--demo", "ThicknessA", "info"}).rc, ExitOk);
+    QFile cliLog(oxel::EventLog::cliPath());
+    ASSERT_TRUE(cliLog.open(QIODevice::ReadOnly));
+    const qint64 firstRun = cliLog.size();
+    EXPECT_GT(firstRun, 0);
+    cliLog.close();
+    ASSERT_EQ(RunCli({"--demo", "ThicknessA", "info"}).rc, ExitOk);
+    EXPECT_EQ(QFileInfo(oxel::EventLog::cliPath()).size(), firstRun); // emptied, not appended
+    QFile w(windowLog);
+    ASSERT_TRUE(w.open(QIODevice::ReadOnly));
+    EXPECT_EQ(w.readAll(), QByteArray("Start Oxelconnect\r\n"));
 }

@@ -55,9 +55,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    MeasurementStore store;
+    // One store for the whole run (building 3 x 5001 rows per input cost
+    // most of the time); what an input wrote is cleared before the next.
+    static MeasurementStore store;
     DecodeContext ctx{id, store};
     const DumpResult r = FillMessdatenDatei(buffer, memory, ctx);
+    struct Reset {
+        ~Reset()
+        {
+            store.ClearAll(); // clears only the rows an input touched
+            store.TableIndex = MeasurementStore::MemoryTable;
+            store.RowCounter = 1;
+            store.OnlineCounter = 1;
+            store.LastValue = 0;
+            store.LastUnit.clear();
+            store.LastTypeCode.clear();
+            store.TraceValues.clear();
+        }
+    } reset;
 
     Check(r.rowsAdded >= 0 && r.rowsAdded <= MeasurementStore::MaxRows);
     Check(store.countRows(MeasurementStore::MemoryTable) <= MeasurementStore::MaxRows);

@@ -38,7 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     id.currentUnit = QString::fromUtf8(kUnits[(data[2] >> 1) % (sizeof kUnits / sizeof *kUnits)]);
     id.probeKind = (data[2] & 0x80) ? QStringLiteral("1") : QString();
 
-    MeasurementStore store;
+    // One store for the whole run, cleared of what each input wrote.
+    static MeasurementStore store;
+    struct Reset {
+        ~Reset()
+        {
+            store.ClearAll(); // clears only the rows an input touched
+            store.LastValue = 0;
+            store.LastUnit.clear();
+            store.LastTypeCode.clear();
+        }
+    } reset;
     store.TableIndex = (data[3] & 1) ? MeasurementStore::OnlineTable : MeasurementStore::MemoryTable;
     const int start = (data[3] & 2) ? 4995 + (data[3] >> 2) % 7 : 1 + (data[3] >> 2);
     store.RowCounter = start;

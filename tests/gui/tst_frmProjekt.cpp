@@ -67,6 +67,27 @@ private slots:
         QLocale::setDefault(QLocale::c());
     }
 
+    // Under a locale without date formats (C/POSIX) the project date follows
+    // the interface language, with four-digit years, in the window and the file.
+    void cLocaleDatesFollowTheInterfaceLanguage()
+    {
+        QLocale::setDefault(QLocale::c());
+        struct Case {
+            int language;
+            const char* format;
+            const char* text;
+        };
+        for (const Case c : {Case{0, "dd.MM.yyyy", "03.02.2025"}, Case{1, "dd/MM/yyyy", "03/02/2025"}}) {
+            ctx->texts.setLanguage(c.language);
+            auto w = make();
+            QCOMPARE(w->DTPDate->displayFormat(), QString::fromLatin1(c.format));
+            w->DTPDate->setDate(QDate(2025, 2, 3));
+            QCOMPARE(w->DTPDate->text(), QString::fromLatin1(c.text));
+            QCOMPARE(ShortDateText(QDate(2025, 2, 3)), QString::fromLatin1(c.text));
+        }
+        ctx->texts.setLanguage(0);
+    }
+
     void firstUseShowsLabelsEmptyFieldsAndToday()
     {
         auto w = make();

@@ -4,8 +4,8 @@
 
 namespace oxel {
 
-AppContext::AppContext()
-    : log(EventLog::defaultPath())
+AppContext::AppContext(const QString& logPath)
+    : log(logPath)
     , settings(texts, log, identity)
     , products(ProductData::loadDefault(&productsError))
     , statistics(settings.limits, identity, texts)

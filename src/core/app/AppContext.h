@@ -15,7 +15,8 @@ namespace oxel {
 
 class AppContext {
 public:
-    AppContext();
+    // The window logs into EventLog::defaultPath(), the command line into its own file.
+    explicit AppContext(const QString& logPath = EventLog::defaultPath());
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 

@@ -1,6 +1,7 @@
 #include "app/AppInfo.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -79,18 +80,33 @@ const std::array<QColor, 15>& Palette()
 
 QString SafeFileName(const QString& text)
 {
+    constexpr qsizetype kMaxName = 64;
+    constexpr qsizetype kKeep = 40;
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
     QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
-        out.append(ok ? c : QLatin1Char('_'));
+    out.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'
+            || c == '_' || (c == '.' && i > 0); // "." and ".." would name the folder itself or its parent
+        if (ok) {
+            out.append(QLatin1Char(c));
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out.append(QLatin1Char('%')).append(QLatin1Char(hex[b >> 4])).append(QLatin1Char(hex[b & 15]));
+        }
     }
-    // "." and ".." (and any leading dot) would name the folder itself or its parent.
-    while (out.startsWith(QLatin1Char('.')))
-        out[0] = QLatin1Char('_');
-    return out.left(64);
+    if (out.size() <= kMaxName)
+        return out;
+    // Cut long names, never inside an escape, and keep them apart by a digest of the whole text.
+    qsizetype keep = kKeep;
+    if (out.at(keep - 1) == QLatin1Char('%'))
+        keep -= 1;
+    else if (out.at(keep - 2) == QLatin1Char('%'))
+        keep -= 2;
+    const QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256).toHex().toUpper();
+    return out.left(keep) + QLatin1Char('~') + QString::fromLatin1(digest.left(kMaxName - 1 - keep));
 }
 
 } // namespace oxel

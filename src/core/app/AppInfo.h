@@ -33,10 +33,13 @@ QChar DecimalSeparator(const QLocale& locale = QLocale());
 // The fifteen palette colours, in their fixed order.
 const std::array<QColor, 15>& Palette();
 
-// Reduces text that came from an instrument (a serial number) to characters
-// that are safe in a file name: letters, digits, '-', '_' and '.', with no
-// leading dot. Everything else becomes '_'. Ordinary serial numbers are
-// returned unchanged.
+// Turns text that came from an instrument (a serial number) into a safe file
+// name, one-to-one, so that two instruments never share a folder or a limit
+// file: letters, digits, '-', '_' and '.' stay (no leading dot); every other
+// byte of the UTF-8 text, '%' included, becomes "%XX". Ordinary serial numbers
+// are returned unchanged. A name longer than 64 characters keeps its first 40
+// and ends in "~" and 23 hex digits of a SHA-256 of the whole text ("~" never
+// appears otherwise).
 QString SafeFileName(const QString& text);
 
 } // namespace oxel

@@ -1,6 +1,10 @@
 #include "app/DateText.h"
 
+#include <QHash>
 #include <QList>
+#include <QRegularExpression>
+
+#include <atomic>
 
 namespace oxel {
 
@@ -62,30 +66,87 @@ QList<Field> fieldOrder(const QString& format)
     return order;
 }
 
-bool isSeparator(QChar c) { return !c.isLetterOrNumber(); }
-
 int widenYear(int year, qsizetype digits)
 {
     // Two-digit years belong to this century: measurements are never from the 1900s.
     return digits == 2 ? 2000 + year : year;
 }
 
-// Reads three numbers separated by punctuation or blanks in the locale's field
-// order. Accepts one- or two-digit days and months and two- or four-digit
-// years; also an ISO "yyyy-MM-dd" text.
-QDate parseNumericDate(const QString& text, const QList<Field>& order)
+// The interface language for dates under a locale without date formats of
+// its own (C/POSIX): set by Texts::setLanguage.
+std::atomic<int> g_dateLanguage{0};
+
+bool monthFirst(const QList<Field>& order) { return order.indexOf(Field::Month) < order.indexOf(Field::Day); }
+
+// Lower-case names without trailing dots: month names (long and short,
+// standalone and in dates) map to 1..12, weekday names to 0.
+void addNames(QHash<QString, int>& names, const QLocale& l)
 {
-    struct Run {
-        int value;
-        qsizetype digits;
+    auto add = [&](QString n, int value) {
+        while (n.endsWith(QLatin1Char('.')))
+            n.chop(1);
+        if (!n.isEmpty())
+            names.insert(n.toLower(), value);
     };
+    for (const auto f : {QLocale::LongFormat, QLocale::ShortFormat}) {
+        for (int m = 1; m <= 12; ++m) {
+            add(l.monthName(m, f), m);
+            add(l.standaloneMonthName(m, f), m);
+        }
+        for (int d = 1; d <= 7; ++d)
+            add(l.dayName(d, f), 0);
+    }
+}
+
+// Names any file may carry: English (as the C locale writes them) and German,
+// with "Sept" and "Mrz" as other writers abbreviate.
+const QHash<QString, int>& commonNames()
+{
+    static const QHash<QString, int> names = [] {
+        QHash<QString, int> n;
+        addNames(n, QLocale(QLocale::English, QLocale::UnitedStates));
+        addNames(n, QLocale(QLocale::German, QLocale::Germany));
+        n.insert(QStringLiteral("sept"), 9);
+        n.insert(QStringLiteral("mrz"), 3);
+        return n;
+    }();
+    return names;
+}
+
+// Month 1..12 of a name, 0 for a weekday name, -1 for any other word.
+int wordValue(const QString& word, const QLocale& locale)
+{
+    const QString w = word.toLower();
+    const auto& common = commonNames();
+    if (const auto it = common.constFind(w); it != common.constEnd())
+        return *it;
+    if (locale.language() == QLocale::English || locale.language() == QLocale::German
+        || locale.language() == QLocale::C)
+        return -1;
+    QHash<QString, int> own;
+    addNames(own, locale);
+    return own.value(w, -1);
+}
+
+struct Run {
+    int value;
+    qsizetype digits;
+};
+
+// Reads a date of three numbers (any order a writer uses: day-month-year,
+// month-day-year, year-month-day) or of a month name and two numbers. Where
+// day and month could be swapped, `preferMonthFirst` decides; where only one
+// reading is a date, that one is taken.
+QDate parseDate(const QString& text, const QLocale& locale, const QList<Field>& order, DateOrder hint)
+{
     QList<Run> runs;
+    int month = 0;
+    bool dotted = false; // "15.07.2024": no writer puts the month first with dots
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        if (text.at(i).isDigit()) {
-            if (text.at(i).unicode() > 0x7F)
-                return {};
+        const QChar c = text.at(i);
+        if (c.isDigit()) {
             qsizetype j = i;
             int value = 0;
             while (j < n && text.at(j).isDigit()) {
@@ -96,62 +157,145 @@ QDate parseNumericDate(const QString& text, const QList<Field>& order)
             }
             runs.append({value, j - i});
             i = j;
-            continue;
-        }
-        // Text between the numbers: a short run of separators, never letters.
-        qsizetype j = i;
-        while (j < n && !text.at(j).isDigit()) {
-            if (!isSeparator(text.at(j)))
+        } else if (c.isLetter()) {
+            qsizetype j = i;
+            while (j < n && text.at(j).isLetter())
+                ++j;
+            const int value = wordValue(text.mid(i, j - i), locale);
+            if (value < 0 || (value > 0 && month))
                 return {};
-            ++j;
+            if (value > 0)
+                month = value;
+            i = j;
+        } else {
+            // Text between the fields: a short run of separators ("²" is a
+            // number but no digit: no date).
+            qsizetype j = i;
+            while (j < n && !text.at(j).isLetterOrNumber())
+                ++j;
+            if (j == i || j - i > 3 || i == 0)
+                return {};
+            dotted = dotted || (runs.size() == 1 && text.at(i) == QLatin1Char('.'));
+            i = j;
         }
-        if (j - i > 3 || i == 0)
+    }
+    if (month) {
+        // "15 Jul 2024", "Jul 15, 2024", "2024 Jul 15", "15. Juli 24".
+        if (runs.size() != 2)
             return {};
-        i = j;
+        const bool yearFirst = runs[0].digits == 4;
+        const Run& day = yearFirst ? runs[1] : runs[0];
+        const Run& year = yearFirst ? runs[0] : runs[1];
+        if (day.digits > 2 || (year.digits != 2 && year.digits != 4))
+            return {};
+        return QDate(widenYear(year.value, year.digits), month, day.value);
     }
     if (runs.size() != 3)
         return {};
-
-    QList<Field> fields = order;
-    if (runs[0].digits == 4 && order[0] != Field::Year)
-        fields = {Field::Year, Field::Month, Field::Day};
-
-    int day = -1, month = -1, year = -1;
-    for (int k = 0; k < 3; ++k) {
-        const Run& r = runs[k];
-        switch (fields[k]) {
-        case Field::Day:
-            if (r.digits > 2)
-                return {};
-            day = r.value;
-            break;
-        case Field::Month:
-            if (r.digits > 2)
-                return {};
-            month = r.value;
-            break;
-        case Field::Year:
-            if (r.digits != 2 && r.digits != 4)
-                return {};
-            year = widenYear(r.value, r.digits);
-            break;
-        }
+    Run a = runs[0], b = runs[1], y = runs[2];
+    if (runs[0].digits == 4 || (order.first() == Field::Year && runs[2].digits == 2 && runs[0].digits == 2)) {
+        y = runs[0]; // year first: year, month, day
+        a = runs[2];
+        b = runs[1];
+        if (y.digits != 4 && y.digits != 2)
+            return {};
+        if (a.digits > 2 || b.digits > 2)
+            return {};
+        return QDate(widenYear(y.value, y.digits), b.value, a.value);
     }
-    return QDate(year, month, day); // invalid when the day or month is out of range
+    if ((y.digits != 2 && y.digits != 4) || a.digits > 2 || b.digits > 2)
+        return {};
+    const int year = widenYear(y.value, y.digits);
+    const bool mFirst = hint == DateOrder::MonthFirst || (hint == DateOrder::Unknown && monthFirst(order));
+    const QDate preferred = mFirst ? QDate(year, a.value, b.value) : QDate(year, b.value, a.value);
+    if (preferred.isValid() || (dotted && !mFirst))
+        return preferred;
+    return mFirst ? QDate(year, b.value, a.value) : QDate(year, a.value, b.value);
 }
 
 } // namespace
 
+// A time at the end of a text: "12:30:10", "12:30", "12:30:10 PM", "7:05 a.m.".
+TimeSplit SplitTime(const QString& t, const QLocale& given)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "(?:^|\\s)(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?:[.,]\\d{1,3})?(?:\\s*([^\\s\\d][^\\d]{0,11}))?$"));
+    const QRegularExpressionMatch m = re.match(t);
+    if (!m.hasMatch())
+        return {};
+    const QLocale locale = DateLocale(given);
+    int h = m.captured(1).toInt();
+    const int min = m.captured(2).toInt();
+    const int sec = m.capturedLength(3) ? m.captured(3).toInt() : 0;
+    const QString suffix = m.captured(4).trimmed();
+    if (!suffix.isEmpty()) {
+        QString s = suffix.toLower();
+        s.remove(QLatin1Char('.'));
+        s.remove(QLatin1Char(' '));
+        QString am = locale.amText().toLower(), pm = locale.pmText().toLower();
+        am.remove(QLatin1Char('.'));
+        pm.remove(QLatin1Char('.'));
+        const bool isAm = s == QLatin1String("am") || (!am.isEmpty() && s == am);
+        const bool isPm = s == QLatin1String("pm") || (!pm.isEmpty() && s == pm);
+        if ((!isAm && !isPm) || h > 12)
+            return {};
+        if (isAm && h == 12)
+            h = 0;
+        else if (isPm && h < 12)
+            h += 12;
+    }
+    const QTime time(h, min, sec);
+    if (!time.isValid())
+        return {};
+    QString rest = t.left(m.capturedStart(0)).trimmed();
+    while (rest.endsWith(QLatin1Char(','))) // "Jul 15, 2024, 12:30 PM"
+        rest.chop(1);
+    return {time, rest};
+}
+
+// ISO 8601 as written by other programs: "2024-07-15T12:30:10", with
+// fractions and a zone (the clock time is kept as written).
+namespace {
+
+QDateTime parseIso(const QString& t)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d+)?)?(?:Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
+    const QRegularExpressionMatch m = re.match(t);
+    if (!m.hasMatch())
+        return {};
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time = m.capturedLength(4)
+        ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.capturedLength(6) ? m.captured(6).toInt() : 0)
+        : QTime(0, 0);
+    if (!d.isValid() || !time.isValid())
+        return {};
+    return QDateTime(d, time);
+}
+
+} // namespace
+
+void SetDateTextLanguage(int language) { g_dateLanguage = language == 1 ? 1 : 0; }
+
+QLocale DateLocale(const QLocale& locale)
+{
+    if (locale.language() != QLocale::C)
+        return locale;
+    // Day before month in both languages, as the C locale's own "15 Jul 2024".
+    return g_dateLanguage == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                               : QLocale(QLocale::German, QLocale::Germany);
+}
+
 QString ShortDateFormat(const QLocale& locale)
 {
-    return replaceYear(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("yyyy"));
+    return replaceYear(DateLocale(locale).dateFormat(QLocale::ShortFormat), QStringLiteral("yyyy"));
 }
 
 QString ShortDateText(const QDate& date, const QLocale& locale)
 {
     if (!date.isValid())
         return {};
-    return locale.toString(date, ShortDateFormat(locale));
+    return DateLocale(locale).toString(date, ShortDateFormat(locale));
 }
 
 QString LongTimeText(const QTime& time)
@@ -168,16 +312,33 @@ QString DateTimeText(const QDateTime& dt, const QLocale& locale)
     return ShortDateText(dt.date(), locale) + QLatin1Char(' ') + LongTimeText(dt.time());
 }
 
-QDate ParseShortDate(const QString& text, const QLocale& locale)
+DateOrder NumericDateOrder(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})\\D{1,3}(\\d{1,2})\\D{1,3}\\d{2,4}(?:\\D|$)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return DateOrder::Unknown;
+    const int a = m.captured(1).toInt(), b = m.captured(2).toInt();
+    if (a > 12 && b >= 1 && b <= 12)
+        return DateOrder::DayFirst;
+    if (b > 12 && a >= 1 && a <= 12)
+        return DateOrder::MonthFirst;
+    return DateOrder::Unknown;
+}
+
+QDate ParseShortDate(const QString& text, const QLocale& given, DateOrder hint)
 {
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 64)
         return {};
+    const QLocale locale = DateLocale(given);
     const QString format = locale.dateFormat(QLocale::ShortFormat);
-    QDate d = parseNumericDate(t, fieldOrder(format));
+    QDate d = parseDate(t, locale, fieldOrder(format), hint);
     if (d.isValid())
         return d;
-    // Locales whose short date carries names or literal words.
+    if (const QDateTime iso = parseIso(t); iso.isValid() && iso.time() == QTime(0, 0))
+        return iso.date();
+    // Locales whose short date carries literal words.
     d = locale.toDate(t, replaceYear(format, QStringLiteral("yyyy")));
     if (d.isValid() && d.year() >= 1000)
         return d;
@@ -198,19 +359,19 @@ QTime ParseLongTime(const QString& text)
     return time;
 }
 
-QDateTime ParseDateTimeText(const QString& text, const QLocale& locale)
+QDateTime ParseDateTimeText(const QString& text, const QLocale& locale, DateOrder hint)
 {
     const QString t = text.trimmed();
-    // Some locales put blanks inside the date ("d. M. yyyy"): the time is the last word.
-    const qsizetype blank = t.lastIndexOf(QLatin1Char(' '));
-    if (blank > 0) {
-        const QTime time = ParseLongTime(t.mid(blank + 1));
-        if (time.isValid()) {
-            const QDate date = ParseShortDate(t.left(blank), locale);
-            return date.isValid() ? QDateTime(date, time) : QDateTime();
-        }
+    if (t.isEmpty() || t.size() > 64)
+        return {};
+    if (const QDateTime iso = parseIso(t); iso.isValid())
+        return iso;
+    const TimeSplit split = SplitTime(t, locale);
+    if (split.time.isValid()) {
+        const QDate date = ParseShortDate(split.rest, locale, hint);
+        return date.isValid() ? QDateTime(date, split.time) : QDateTime();
     }
-    const QDate date = ParseShortDate(t, locale);
+    const QDate date = ParseShortDate(t, locale, hint);
     return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
 }
 

@@ -8,6 +8,7 @@
 namespace oxel {
 
 QString EventLog::defaultPath() { return AppDataPath() + QStringLiteral("/OxelConnectLog.txt"); }
+QString EventLog::cliPath() { return AppDataPath() + QStringLiteral("/OxelConnectCliLog.txt"); }
 
 void EventLog::WriteLog(const QString& text) const
 {

@@ -11,6 +11,9 @@ public:
     explicit EventLog(const QString& filePath) : m_path(filePath) {}
     // Default file: AppDataPath() + "/OxelConnectLog.txt".
     static QString defaultPath();
+    // The command line's own log beside it: AppDataPath() + "/OxelConnectCliLog.txt",
+    // so that a run of the command line never writes into the log of a running window.
+    static QString cliPath();
 
     void setPath(const QString& filePath) { m_path = filePath; }
     QString path() const { return m_path; }

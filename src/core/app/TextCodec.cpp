@@ -1,4 +1,5 @@
 #include "app/TextCodec.h"
+#include "app/LocalFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -66,22 +67,16 @@ QString DecodeTextFile(const QByteArray& bytes)
     return DecodeWindows1252(data);
 }
 
-bool ReadTextFile(const QString& path, QString* text, QString* error)
+bool ReadTextFile(const QString& path, QString* text, QString* error, qint64 maxBytes, int language)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const LocalFileRead read = ReadLocalFile(path, maxBytes);
+    if (!read.ok()) {
         if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFile::NoError) {
-        if (error)
-            *error = f.errorString();
+            *error = LocalFileFaultText(read, maxBytes, language);
         return false;
     }
     if (text)
-        *text = DecodeTextFile(bytes);
+        *text = DecodeTextFile(read.bytes);
     return true;
 }
 

@@ -20,8 +20,11 @@ QString DecodeWindows1252(const QByteArray& bytes);
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252. A UTF-8 BOM is dropped.
 QString DecodeTextFile(const QByteArray& bytes);
 
-// Reads a whole text file; returns false (and the reason) when it cannot be read.
-bool ReadTextFile(const QString& path, QString* text, QString* error = nullptr);
+// Reads a whole text file through ReadLocalFile (regular files of at most
+// maxBytes); returns false (and the reason, without the path, in `language`)
+// when it cannot be read.
+bool ReadTextFile(const QString& path, QString* text, QString* error = nullptr,
+                  qint64 maxBytes = 1024 * 1024, int language = 1);
 // Splits file text into lines at CR LF, LF or CR. A final line end does not
 // produce an extra empty line.
 QStringList SplitLines(const QString& text);

@@ -1,4 +1,5 @@
 #include "app/Texts.h"
+#include "app/DateText.h"
 
 #include "app/AppInfo.h"
 #include "app/EventLog.h"
@@ -191,6 +192,7 @@ Texts::Texts()
 void Texts::setLanguage(int language)
 {
     m_language = language > 1 ? 1 : (language < 0 ? 0 : language);
+    SetDateTextLanguage(m_language);
 }
 
 QString Texts::text(Table table, int entry, int language) const

@@ -3,6 +3,7 @@
 #include "app/AppInfo.h"
 #include "app/DateText.h"
 #include "app/EventLog.h"
+#include "app/LocalFile.h"
 #include "app/TextCodec.h"
 #include "app/Texts.h"
 #include "model/DeviceIdentity.h"
@@ -17,8 +18,6 @@ namespace oxel {
 
 namespace {
 
-// Settings files are a few lines; anything larger is not one of ours.
-constexpr qint64 kMaxFileSize = 1024 * 1024;
 constexpr int kProjectFields = 6;
 constexpr int kLabelLength = 60;
 constexpr int kFieldLength = 30;
@@ -90,17 +89,10 @@ public:
                 fail(QStringLiteral("%1 kann nicht angelegt werden: %2").arg(path, error),
                      QStringLiteral("cannot create %1: %2").arg(path, error));
         }
-        const QFileInfo info(path);
-        if (info.isFile() && info.size() > kMaxFileSize)
-            fail(QStringLiteral("%1 ist größer als %2 Bytes").arg(path, QString::number(kMaxFileSize)),
-                 QStringLiteral("%1 is larger than %2 bytes").arg(path, QString::number(kMaxFileSize)));
         QString text, error;
-        if (info.isDir() || !ReadTextFile(path, &text, &error)) {
-            if (error.isEmpty())
-                error = say(QStringLiteral("ist ein Ordner"), QStringLiteral("is a folder"));
+        if (!ReadTextFile(path, &text, &error, FileLimits::SettingsBytes, m_english ? 1 : 0))
             fail(QStringLiteral("%1 kann nicht gelesen werden: %2").arg(path, error),
                  QStringLiteral("cannot read %1: %2").arg(path, error));
-        }
         return SplitLines(text);
     }
 

@@ -3,6 +3,7 @@
 
 #include "app/AppInfo.h"
 #include "app/DateText.h"
+#include "app/LocalFile.h"
 #include "app/TextCodec.h"
 #include "app/Texts.h"
 #include "model/Format.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace oxel {
@@ -20,6 +22,27 @@ namespace {
 const QString kThree = QStringLiteral("   ");
 
 bool startsWithDigit(const QString& s) { return !s.isEmpty() && s.at(0).isDigit(); }
+
+// UTF-16 text read as bytes: every other character is NUL.
+bool LooksLikeUtf16(const QString& text)
+{
+    const qsizetype n = std::min<qsizetype>(text.size(), 4096);
+    qsizetype nuls = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        nuls += text.at(i).unicode() == 0;
+    return n >= 4 && nuls * 3 >= n;
+}
+
+bool HasBinaryText(const QString& text)
+{
+    const qsizetype n = std::min<qsizetype>(text.size(), 4096);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return true;
+    }
+    return false;
+}
 
 int skipBlanks(const QString& s, int pos)
 {
@@ -64,26 +87,6 @@ std::optional<qint32> parseNumber(const QString& text)
     return static_cast<qint32>(n);
 }
 
-// Date and time as written by the current locale, or by the locales a file
-// may come from.
-QDateTime parseStampSlow(const QString& text)
-{
-    const QString t = text.trimmed();
-    QDateTime dt = ParseDateTimeText(t);
-    if (dt.isValid())
-        return dt;
-    for (const QLocale& loc : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
-                               QLocale(QLocale::English, QLocale::UnitedKingdom)}) {
-        dt = ParseDateTimeText(t, loc);
-        if (dt.isValid())
-            return dt;
-    }
-    dt = QDateTime::fromString(t, Qt::ISODate);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return dt;
-}
-
 // "HH:mm:ss" (also "H:mm:ss"), read directly: the generic parser is slow for 5000 rows.
 QTime parseClock(const QString& t)
 {
@@ -103,7 +106,10 @@ QTime parseClock(const QString& t)
 }
 
 // The rows of one file share few dates: each distinct date text is parsed once.
+// A file written under another locale may use another day-month order; where
+// one of its dates shows the order ("7/15/2024"), its ambiguous dates follow it.
 struct StampParser {
+    DateOrder order = DateOrder::Unknown;
     QHash<QString, QDate> dates;
     // Date texts as the table shows them, per distinct date.
     QHash<QDate, QString> dateTexts;
@@ -118,20 +124,23 @@ struct StampParser {
     {
         const QString t = text.trimmed();
         const qsizetype blank = t.lastIndexOf(QLatin1Char(' '));
-        if (blank > 0) {
-            const QTime time = parseClock(t.mid(blank + 1));
-            if (time.isValid()) {
-                const QString dateText = t.left(blank);
-                auto it = dates.constFind(dateText);
-                if (it == dates.constEnd()) {
-                    const QDateTime full = parseStampSlow(dateText + QStringLiteral(" 00:00:00"));
-                    it = dates.insert(dateText, full.isValid() ? full.date() : QDate());
-                }
-                if (it->isValid())
-                    return QDateTime(*it, time);
-            }
+        QString datePart;
+        QTime time;
+        if (blank > 0 && (time = parseClock(t.mid(blank + 1))).isValid()) {
+            datePart = t.left(blank);
+        } else {
+            const TimeSplit split = SplitTime(t);
+            if (!split.time.isValid())
+                return ParseDateTimeText(t, QLocale(), order); // ISO 8601 or a date alone
+            datePart = split.rest;
+            time = split.time;
         }
-        return parseStampSlow(t);
+        auto it = dates.constFind(datePart);
+        if (it == dates.constEnd())
+            it = dates.insert(datePart, ParseShortDate(datePart, QLocale(), order));
+        if (it->isValid())
+            return QDateTime(*it, time);
+        return ParseDateTimeText(t, QLocale(), order);
     }
 };
 
@@ -141,6 +150,7 @@ bool isStampLayout(const QString& line, int p) { return line.left(p).trimmed().s
 
 struct LineFields {
     bool ok = false;
+    bool dateUnread = false;
     MeasurementRow row;
 };
 
@@ -153,11 +163,17 @@ LineFields parseDataLine(const QString& line, bool noTypeCodes, StampParser& sta
     const bool stamp = isStampLayout(line, p);
     MeasurementRow& r = f.row;
     if (stamp) {
-        const QDateTime dt = stamps.parse(line.left(p));
+        const QString stampText = line.left(p).trimmed();
+        const QDateTime dt = stamps.parse(stampText);
         if (dt.isValid()) {
             r.Timestamp = dt;
             r.TimeText = LongTimeText(dt.time());
             r.DateText = stamps.dateText(dt.date());
+        } else {
+            // Kept as written, so that saving again writes it back.
+            r.DateText = stampText;
+            r.TimeText = QStringLiteral(" ");
+            f.dateUnread = true;
         }
     } else {
         const QString t = line.left(8).trimmed();
@@ -265,6 +281,8 @@ MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id)
 
     // Every line to the end of the file, the last one included.
     StampParser stamps;
+    for (int k = i; k < lines.size() && stamps.order == DateOrder::Unknown; ++k)
+        stamps.order = NumericDateOrder(lines.at(k));
     for (; i < lines.size(); ++i) {
         const QString& l = lines.at(i);
         if (l.isEmpty() || !l.contains(QLatin1Char(':')))
@@ -273,6 +291,8 @@ MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id)
         if (!f.ok)
             continue;
         ++res.dataLines;
+        if (f.dateUnread && res.rows.size() < MeasurementStore::MaxRows)
+            ++res.datesNotRead;
         if (res.rows.size() >= MeasurementStore::MaxRows) {
             ++res.linesDropped;
             res.truncated = true;
@@ -293,17 +313,12 @@ MesOpenResult OpenMesFile(const QString& path, MeasurementTableModel& model)
         return res;
     }
     MesFolder(model.identity());
-    // A measurement file holds at most 5000 short rows; a file far larger is
-    // not one and is not read into memory.
-    constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > kMaxFileBytes) {
-        res.error = QStringLiteral("file too large: ") + path;
+    const bool english = model.texts().language() == 1;
+    QString text;
+    if (!ReadTextFile(path, &text, &res.error, FileLimits::MesBytes, english ? 1 : 0)) {
+        res.error = path + QStringLiteral(": ") + res.error;
         return res;
     }
-    QString text;
-    if (!ReadTextFile(path, &text, &res.error))
-        return res;
 
     MeasurementStore& store = model.store();
     const MesParseResult parsed = ParseMesText(text, model.identity());
@@ -320,8 +335,22 @@ MesOpenResult OpenMesFile(const QString& path, MeasurementTableModel& model)
     res.rowsRead = static_cast<int>(parsed.rows.size());
     res.truncated = parsed.truncated;
     res.linesDropped = parsed.linesDropped;
+    QStringList notes;
     if (parsed.truncated)
-        res.message = model.texts().message(53) + QLatin1Char(' ') + QString::number(MeasurementStore::MaxRows);
+        notes << model.texts().message(53) + QLatin1Char(' ') + QString::number(MeasurementStore::MaxRows);
+    res.datesNotRead = parsed.datesNotRead;
+    if (parsed.datesNotRead > 0)
+        notes << (english ? QStringLiteral("%1 of %2 dates were not understood; they are kept as written.")
+                          : QStringLiteral("%1 von %2 Datumsangaben wurden nicht verstanden; sie bleiben, wie sie sind."))
+                     .arg(parsed.datesNotRead)
+                     .arg(res.rowsRead);
+    if (parsed.rows.isEmpty() && LooksLikeUtf16(text))
+        notes << (english ? QStringLiteral("The file has no readable rows: it is written in UTF-16, which this program does not read.")
+                          : QStringLiteral("Die Datei enthält keine lesbaren Zeilen: sie ist in UTF-16 geschrieben, das dieses Programm nicht liest."));
+    else if (parsed.rows.isEmpty() && !text.trimmed().isEmpty() && parsed.dataLines == 0 && HasBinaryText(text))
+        notes << (english ? QStringLiteral("The file has no readable rows.")
+                          : QStringLiteral("Die Datei enthält keine lesbaren Zeilen."));
+    res.message = notes.join(QLatin1Char('\n'));
 
     Statistics& stats = model.statistics();
     stats.MaterialAllowed = true;

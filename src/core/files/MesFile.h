@@ -39,6 +39,7 @@ struct MesParseResult {
     int linesDropped = 0;         // data lines beyond row 5000
     bool truncated = false;
     QString row1DateText;         // date line before the data (time-only layout)
+    int datesNotRead = 0;         // time stamps kept as written (in DateText) because no layout fits
 };
 
 // The reader's line rules (header lines up to the first line starting with a
@@ -54,7 +55,10 @@ struct MesOpenResult {
     int rowsRead = 0;
     bool truncated = false; // more than 5000 data lines: rows 1..5000 kept
     int linesDropped = 0;
-    QString message;     // for the window when truncated (message 53 + " 5000")
+    int datesNotRead = 0;   // rows whose time stamp was not understood (kept as written)
+    // For the user, one note a line: more than 5000 rows (message 53 + " 5000"),
+    // dates not understood, no readable rows (UTF-16 or binary).
+    QString message;
 };
 
 // Opens a file into the current table of the model's store: clears the

@@ -1,14 +1,16 @@
 #include "link/ProductData.h"
 
 #include "app/AppInfo.h"
+#include "app/LocalFile.h"
 #include "link/LinkText.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cmath>
 
 namespace oxel {
 
@@ -18,23 +20,145 @@ bool ContainsToken(const QString& name, const QString& token)
     return !token.isEmpty() && name.contains(token, Qt::CaseSensitive);
 }
 
-QStringList Strings(const QJsonValue& v)
+// A broken data file is refused with what is wrong, never half loaded: a
+// wrong type would otherwise read as "no tokens" and the instrument would
+// be blamed for what the file lacks.
+struct Invalid {
+    QString reason;
+};
+
+QStringList Strings(const QJsonObject& o, const char* key, bool required)
 {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() && !required)
+        return {};
+    if (!v.isArray())
+        throw Invalid{QStringLiteral("\"%1\" must be a list of texts").arg(QLatin1String(key))};
     QStringList out;
-    for (const QJsonValue& x : v.toArray())
-        if (x.isString())
-            out.append(x.toString());
+    for (const QJsonValue& x : v.toArray()) {
+        if (!x.isString())
+            throw Invalid{QStringLiteral("\"%1\" must be a list of texts").arg(QLatin1String(key))};
+        out.append(x.toString());
+    }
     return out;
 }
 
-std::optional<qint64> OptionalNumber(const QJsonObject& o, const char* key)
+QJsonObject Object(const QJsonObject& o, const char* key, const QString& where)
 {
     const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return {};
+    if (!v.isObject())
+        throw Invalid{QStringLiteral("\"%1\"%2 must be an object").arg(QLatin1String(key), where)};
+    return v.toObject();
+}
+
+QString Text(const QJsonObject& o, const char* key, const QString& where, const QString& fallback = {})
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    if (!v.isString())
+        throw Invalid{QStringLiteral("\"%1\"%2 must be a text").arg(QLatin1String(key), where)};
+    return v.toString();
+}
+
+// Serial numbers are whole numbers of at most 15 digits: anything else (a
+// fraction, a negative, 1e300) is refused before it becomes a 64-bit integer.
+std::optional<qint64> OptionalSerial(const QJsonObject& o, const char* key, const QString& where)
+{
+    constexpr double kMaxSerial = 999999999999999.0;
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    double d = 0;
     if (v.isDouble())
-        return static_cast<qint64>(v.toDouble());
-    if (v.isString() && IsNumericText(v.toString()))
-        return static_cast<qint64>(ValueOfText(v.toString()));
-    return std::nullopt;
+        d = v.toDouble();
+    else if (v.isString() && IsNumericText(v.toString()))
+        d = ValueOfText(v.toString());
+    else
+        throw Invalid{QStringLiteral("\"%1\"%2 must be a number").arg(QLatin1String(key), where)};
+    if (!std::isfinite(d) || d < 0 || d > kMaxSerial || d != std::floor(d))
+        throw Invalid{QStringLiteral("\"%1\"%2 must be a whole number from 0 to %3")
+                          .arg(QLatin1String(key), where, QString::number(kMaxSerial, 'f', 0))};
+    return static_cast<qint64>(d);
+}
+
+ProductData Parse(const QJsonObject& o)
+{
+    ProductData d;
+    d.admissionTokens = Strings(o, "admissionTokens", true);
+    d.unfilteredDiscoveryTokens = Strings(o, "unfilteredDiscoveryTokens", false);
+    const QJsonValue idsValue = o.value(QLatin1String("identificationTokens"));
+    if (!idsValue.isObject())
+        throw Invalid{QStringLiteral("\"identificationTokens\" must be an object of texts numbered 1 to 20")};
+    const QJsonObject ids = idsValue.toObject();
+    for (auto it = ids.begin(); it != ids.end(); ++it) {
+        bool ok = false;
+        const int n = it.key().toInt(&ok);
+        if (!ok || n < 1 || n > 20 || !it.value().isString())
+            throw Invalid{QStringLiteral("\"identificationTokens\" must be an object of texts numbered 1 to 20")};
+        d.identificationTokens[n] = it.value().toString();
+    }
+    const QJsonObject pics = Object(o, "pictures", {});
+    for (auto it = pics.begin(); it != pics.end(); ++it) {
+        if (!it.value().isString())
+            throw Invalid{QStringLiteral("\"pictures\" must map model names to file names")};
+        d.pictures.insert(it.key(), it.value().toString());
+    }
+    const QJsonObject own = Object(o, "ownBranding", {});
+    if (!own.isEmpty()) {
+        const QString in = QStringLiteral(" in \"ownBranding\"");
+        OwnBranding& b = d.ownBranding;
+        b.frame = Text(own, "frame", in, b.frame);
+        b.logo = Text(own, "logo", in, b.logo);
+        b.icon = Text(own, "icon", in, b.icon);
+        b.caption = Text(own, "caption", in, b.caption);
+        const QJsonValue cv = own.value(QLatin1String("colour"));
+        if (!cv.isUndefined()) {
+            const QJsonArray c = cv.toArray();
+            bool ok = cv.isArray() && c.size() == 3;
+            for (const QJsonValue& x : c)
+                ok = ok && x.isDouble() && x.toDouble() >= 0 && x.toDouble() <= 255;
+            if (!ok)
+                throw Invalid{QStringLiteral("\"colour\" in \"ownBranding\" must be three numbers from 0 to 255")};
+            b.colour = QColor(c[0].toInt(), c[1].toInt(), c[2].toInt());
+        }
+    }
+    const QJsonValue rows = o.value(QLatin1String("brandingRows"));
+    if (!rows.isUndefined() && !rows.isArray())
+        throw Invalid{QStringLiteral("\"brandingRows\" must be a list of objects")};
+    int index = 0;
+    for (const QJsonValue& v : rows.toArray()) {
+        ++index;
+        if (!v.isObject())
+            throw Invalid{QStringLiteral("\"brandingRows\" must be a list of objects")};
+        const QJsonObject r = v.toObject();
+        const QString in = QStringLiteral(" in branding row %1").arg(index);
+        BrandingRow row;
+        row.code = Text(r, "code", in);
+        row.logo = Text(r, "logo", in);
+        row.icon = Text(r, "icon", in);
+        row.caption = Text(r, "caption", in);
+        row.serialFrom = OptionalSerial(r, "serialFrom", in);
+        row.serialTo = OptionalSerial(r, "serialTo", in);
+        if (row.serialFrom && row.serialTo && *row.serialFrom > *row.serialTo)
+            throw Invalid{QStringLiteral("\"serialFrom\"%1 is above \"serialTo\"").arg(in)};
+        if (!row.code.isEmpty())
+            d.brandingRows.append(row);
+    }
+    const QJsonValue types = o.value(QLatin1String("deviceTypeTexts"));
+    if (!types.isUndefined() && !types.isArray())
+        throw Invalid{QStringLiteral("\"deviceTypeTexts\" must be a list of objects")};
+    index = 0;
+    for (const QJsonValue& v : types.toArray()) {
+        ++index;
+        if (!v.isObject())
+            throw Invalid{QStringLiteral("\"deviceTypeTexts\" must be a list of objects")};
+        const QString in = QStringLiteral(" in device type text %1").arg(index);
+        d.deviceTypeTexts.insert(Text(v.toObject(), "type", in), Text(v.toObject(), "text", in));
+    }
+    return d;
 }
 } // namespace
 
@@ -49,62 +173,35 @@ ProductData ProductData::loadDefault(QString* error)
 
 bool ProductData::load(const QString& path, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const LocalFileRead read = ReadLocalFile(path, FileLimits::ProductDataBytes);
+    if (!read.ok()) {
         if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                                  LocalFileFaultText(read, FileLimits::ProductDataBytes));
         return false;
     }
+    return parse(read.bytes, path, error);
+}
+
+bool ProductData::parse(const QByteArray& json, const QString& path, QString* error)
+{
+    auto refuse = [&](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+        return false;
+    };
     QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
-    if (!doc.isObject()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, pe.errorString());
-        return false;
-    }
-    folder = QFileInfo(path).absolutePath();
-    const QJsonObject o = doc.object();
-    admissionTokens = Strings(o.value(QLatin1String("admissionTokens")));
-    unfilteredDiscoveryTokens = Strings(o.value(QLatin1String("unfilteredDiscoveryTokens")));
-    identificationTokens.fill(QString());
-    const QJsonObject ids = o.value(QLatin1String("identificationTokens")).toObject();
-    for (auto it = ids.begin(); it != ids.end(); ++it) {
-        bool ok = false;
-        const int n = it.key().toInt(&ok);
-        if (ok && n >= 1 && n <= 20)
-            identificationTokens[n] = it.value().toString();
-    }
-    pictures.clear();
-    const QJsonObject pics = o.value(QLatin1String("pictures")).toObject();
-    for (auto it = pics.begin(); it != pics.end(); ++it)
-        pictures.insert(it.key(), it.value().toString());
-    const QJsonObject own = o.value(QLatin1String("ownBranding")).toObject();
-    if (!own.isEmpty()) {
-        ownBranding.frame = own.value(QLatin1String("frame")).toString(ownBranding.frame);
-        ownBranding.logo = own.value(QLatin1String("logo")).toString(ownBranding.logo);
-        ownBranding.icon = own.value(QLatin1String("icon")).toString(ownBranding.icon);
-        ownBranding.caption = own.value(QLatin1String("caption")).toString(ownBranding.caption);
-        const QJsonArray c = own.value(QLatin1String("colour")).toArray();
-        if (c.size() == 3)
-            ownBranding.colour = QColor(c[0].toInt(), c[1].toInt(), c[2].toInt());
-    }
-    brandingRows.clear();
-    for (const QJsonValue& v : o.value(QLatin1String("brandingRows")).toArray()) {
-        const QJsonObject r = v.toObject();
-        BrandingRow row;
-        row.code = r.value(QLatin1String("code")).toString();
-        row.logo = r.value(QLatin1String("logo")).toString();
-        row.icon = r.value(QLatin1String("icon")).toString();
-        row.caption = r.value(QLatin1String("caption")).toString();
-        row.serialFrom = OptionalNumber(r, "serialFrom");
-        row.serialTo = OptionalNumber(r, "serialTo");
-        if (!row.code.isEmpty())
-            brandingRows.append(row);
-    }
-    deviceTypeTexts.clear();
-    for (const QJsonValue& v : o.value(QLatin1String("deviceTypeTexts")).toArray()) {
-        const QJsonObject r = v.toObject();
-        deviceTypeTexts.insert(r.value(QLatin1String("type")).toString(), r.value(QLatin1String("text")).toString());
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    if (pe.error != QJsonParseError::NoError)
+        return refuse(QStringLiteral("not valid JSON at byte %1: %2").arg(pe.offset).arg(pe.errorString()));
+    if (!doc.isObject())
+        return refuse(QStringLiteral("the top level is not a JSON object"));
+    try {
+        ProductData d = Parse(doc.object());
+        d.folder = QFileInfo(path).absolutePath();
+        *this = std::move(d);
+    } catch (const Invalid& bad) {
+        return refuse(bad.reason);
     }
     return true;
 }

@@ -41,8 +41,11 @@ public:
     QVector<BrandingRow> brandingRows;
     QHash<QString, QString> deviceTypeTexts; // device type number -> model text
 
-    // Loads a products.json; false with the reason when it cannot be read.
+    // Loads a products.json; false with the path and the reason when it cannot
+    // be read or is not valid product data (then nothing changes).
     bool load(const QString& path, QString* error = nullptr);
+    // The same for the file's bytes; `path` names the file in the reason.
+    bool parse(const QByteArray& json, const QString& path, QString* error = nullptr);
     // DataFolder() + "/products.json".
     static QString defaultPath();
     static ProductData loadDefault(QString* error = nullptr);

@@ -1,5 +1,7 @@
 #include "model/MeasurementStore.h"
 
+#include <algorithm>
+
 namespace oxel {
 
 MeasurementStore::MeasurementStore()
@@ -14,6 +16,9 @@ MeasurementRow& MeasurementStore::row(int table, int i)
         m_scratch = MeasurementRow();
         return m_scratch;
     }
+    Touched& t = m_touched[static_cast<size_t>(table)];
+    t.low = std::min(t.low, i);
+    t.high = std::max(t.high, i);
     return m_tables[static_cast<size_t>(table)][static_cast<size_t>(i)];
 }
 
@@ -30,12 +35,15 @@ void MeasurementStore::ClearTable(int table)
     if (!validTable(table))
         return;
     auto& rows = m_tables[static_cast<size_t>(table)];
-    for (int i = 1; i <= MaxRows; ++i) {
+    // Rows outside those handed out for writing are still clear.
+    Touched& t = m_touched[static_cast<size_t>(table)];
+    for (int i = t.low; i <= t.high; ++i) {
         MeasurementRow& r = rows[static_cast<size_t>(i)];
         const QDateTime keep = r.Timestamp;
         r = MeasurementRow();
         r.Timestamp = keep;
     }
+    t = Touched();
 }
 
 void MeasurementStore::ClearAll()

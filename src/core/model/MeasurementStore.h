@@ -71,6 +71,14 @@ public:
 private:
     std::array<std::vector<MeasurementRow>, TableCount> m_tables;
     MeasurementRow m_scratch;
+    // Per table, the rows handed out for writing since the last clear:
+    // clearing covers only them (a readout or an Online reading touches few
+    // rows, the table has 5000).
+    struct Touched {
+        int low = MaxRows + 1;
+        int high = 0;
+    };
+    std::array<Touched, TableCount> m_touched{};
 };
 
 } // namespace oxel

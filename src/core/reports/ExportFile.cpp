@@ -3,7 +3,9 @@
 #include "app/AppInfo.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -25,6 +27,20 @@ QString ReserveName(const QString& templ, QString* error)
     const QString name = file.fileName();
     file.close();
     return name;
+}
+
+// Scratch files of ours that a killed export left behind: ".<name>.xlsx.XXXXXX"
+// and the zip library's ".<name>.docx.XXXXXX.XXXXXX". Old enough that no
+// export still writes them (one takes seconds).
+void RemoveStaleScratchFiles(const QDir& folder)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\..+\\.(xlsx|docx)\\.[A-Za-z0-9]{6}(\\.[A-Za-z0-9]{6})?$"));
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-15 * 60);
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& f : entries)
+        if (pattern.match(f.fileName()).hasMatch() && f.lastModified().toUTC() < before)
+            QFile::remove(f.absoluteFilePath());
 }
 
 } // namespace
@@ -54,6 +70,7 @@ QString ScratchFileBeside(const QString& target, QString* error)
                          .arg(QDir::toNativeSeparators(info.absolutePath()));
         return QString();
     }
+    RemoveStaleScratchFiles(info.absoluteDir());
     return ReserveName(info.absolutePath() + QStringLiteral("/.") + info.fileName()
                            + QStringLiteral(".XXXXXX"),
                        error);

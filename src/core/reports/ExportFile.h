@@ -31,6 +31,8 @@ QString WriteFileAtomically(const QString& target, Produce produce);
 // finished `scratch` file onto `target` (QSaveFile semantics).
 QString CommitScratchFile(const QString& scratch, const QString& target);
 // A scratch file name in the folder of `target`; empty when none can be made.
+// Scratch files of an earlier export killed midway (older than 15 minutes) in
+// that folder are removed first.
 QString ScratchFileBeside(const QString& target, QString* error);
 
 template <typename Produce>

@@ -1,5 +1,6 @@
 #include "sim/InstrumentDefinition.h"
 
+#include "app/LocalFile.h"
 #include "app/TextCodec.h"
 #include "sim/MemoryImage.h"
 
@@ -380,7 +381,24 @@ std::optional<InstrumentDefinition> builtinInstrument(const QString& modelCode)
 
 namespace {
 
-constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+// A clock a century off is a typing error, and the limit keeps the seconds
+// far inside what a date calculation can hold.
+constexpr qint64 kMaxClockOffset = qint64(100) * 366 * 24 * 3600;
+
+// A JSON number that must become a 64-bit integer: checked before the
+// conversion, which is undefined for NaN, infinities and values out of range.
+bool wholeNumber(const QJsonObject& o, const char* key, qint64 min, qint64 max, qint64* out, QString* why)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    const double d = v.toDouble();
+    if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < double(min) || d > double(max)) {
+        *why = QStringLiteral("\"%1\" must be a whole number from %2 to %3").arg(QLatin1String(key)).arg(min).arg(max);
+        return false;
+    }
+    *out = static_cast<qint64>(d);
+    return true;
+}
+
 constexpr qsizetype kMaxMemories = 1000;
 constexpr qsizetype kMaxLines = 100000;
 
@@ -540,12 +558,13 @@ bool definitionFromJson(const QJsonObject& o, InstrumentDefinition* out, QString
             return fail(error, QStringLiteral("\"battery\" is not a number"));
         d.battery = b.toDouble();
     }
-    if (o.contains(QStringLiteral("clockOffsetSeconds")))
-        d.clockOffsetSeconds = qint64(o.value(QStringLiteral("clockOffsetSeconds")).toDouble(0));
+    if (o.contains(QStringLiteral("clockOffsetSeconds"))
+        && !wholeNumber(o, "clockOffsetSeconds", -kMaxClockOffset, kMaxClockOffset, &d.clockOffsetSeconds, &why))
+        return fail(error, why);
     if (o.contains(QStringLiteral("firstFileNumber")))
         d.firstFileNumber = qBound(1, o.value(QStringLiteral("firstFileNumber")).toInt(1), 9999);  // 0 means "no such file"
-    if (o.contains(QStringLiteral("freeBytes")))
-        d.freeBytes = qBound(qint64(0), qint64(o.value(QStringLiteral("freeBytes")).toDouble(0)), qint64(999999));
+    if (o.contains(QStringLiteral("freeBytes")) && !wholeNumber(o, "freeBytes", 0, 999999, &d.freeBytes, &why))
+        return fail(error, why);
     if (o.contains(QStringLiteral("scheme"))) {
         const QString s = o.value(QStringLiteral("scheme")).toString();
         if (s == QLatin1String("file"))
@@ -646,13 +665,11 @@ bool definitionFromJson(const QJsonObject& o, InstrumentDefinition* out, QString
 
 bool loadInstrumentDefinition(const QString& path, InstrumentDefinition* out, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("cannot open %1: %2").arg(path, f.errorString()));
-    if (f.size() > kMaxFileBytes)
-        return fail(error, QStringLiteral("%1 is too large").arg(path));
+    const LocalFileRead read = ReadLocalFile(path, FileLimits::DefinitionBytes);
+    if (!read.ok())
+        return fail(error, QStringLiteral("cannot read %1: %2").arg(path, LocalFileFaultText(read, FileLimits::DefinitionBytes)));
     QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &pe);
     if (pe.error != QJsonParseError::NoError)
         return fail(error, QStringLiteral("%1: %2 at offset %3").arg(path, pe.errorString()).arg(pe.offset));
     if (!doc.isObject())

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace oxel;
@@ -30,14 +31,36 @@ TEST(AppInfo, SafeFileNameKeepsOrdinarySerialsAndDefusesPaths)
         {"123456", "123456"},
         {"AB-12_3", "AB-12_3"},
         {"", ""},
-        {"../../etc", "_._.._etc"},
-        {"..", "_."},
-        {"a/b\\c", "a_b_c"},
-        {"x y:z", "x_y_z"},
+        {"../../etc", "%2E.%2F..%2Fetc"},
+        {"..", "%2E."},
+        {"a/b\\c", "a%2Fb%5Cc"},
+        {"x y:z", "x%20y%3Az"},
+        {"50%", "50%25"},
+        {"\xC2\xB5", "%C2%B5"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeFileName(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
     EXPECT_FALSE(SafeFileName(QStringLiteral("../x")).contains('/'));
+}
+
+// Serials that used to share a folder and a limit file get names of their own.
+TEST(AppInfo, SafeFileNameIsOneToOne)
+{
+    const QString long64(64, QLatin1Char('7'));
+    const QStringList serials = {QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("a_b"),
+                                 QStringLiteral("a%2Fb"), QStringLiteral("a:b"),
+                                 long64, long64 + QLatin1Char('1'), long64 + QLatin1Char('2'),
+                                 QString(30, QLatin1Char('/')) + QLatin1Char('1'),
+                                 QString(30, QLatin1Char('/')) + QLatin1Char('2')};
+    QSet<QString> names;
+    for (const QString& s : serials) {
+        const QString name = SafeFileName(s);
+        EXPECT_LE(name.size(), 64) << s.toStdString();
+        EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) << s.toStdString();
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), serials.size());
+    EXPECT_EQ(SafeFileName(long64), long64); // exactly 64 characters: unchanged
 }
 
 TEST(TextCodec, Windows1252RoundTripAndDeviceBytes)

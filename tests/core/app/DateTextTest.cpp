@@ -98,9 +98,10 @@ TEST(DateText, ParsingRejectsWhatIsNoDate)
                            "00.03.2024", "29.02.2023", "05.03.2024 12:00", "99999999999999999999"};
     for (const char* t : texts)
         EXPECT_FALSE(ParseShortDate(QString::fromUtf8(t), kGerman).isValid()) << t;
-    // US order: the 13th month does not exist.
-    EXPECT_FALSE(ParseShortDate("13/5/2024", kUs).isValid());
+    // Where only one order gives a date, that one is taken; else the locale's order wins.
+    EXPECT_EQ(ParseShortDate("13/5/2024", kUs), QDate(2024, 5, 13));
     EXPECT_EQ(ParseShortDate("12/5/2024", kUs), QDate(2024, 12, 5));
+    EXPECT_FALSE(ParseShortDate("13/13/2024", kUs).isValid());
 }
 
 TEST(DateText, TimeParsing)
@@ -114,4 +115,64 @@ TEST(DateText, TimeParsing)
     EXPECT_EQ(ParseDateTimeText("05.03.2024", kGerman), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     EXPECT_EQ(ParseDateTimeText("5. 3. 2024 08:00:01", QLocale(QLocale::Slovak)),
               QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)));
+}
+
+// Files travel between machines: every layout the program writes under any
+// locale reads under every locale (ambiguous day and month: the reader's order).
+TEST(DateText, ReadsTheLayoutsOfOtherLocales)
+{
+    const QLocale readers[] = {kGerman, kUs, kUk, QLocale::c()};
+    struct Case {
+        const char* text;
+        QDateTime expected;
+    };
+    const QDateTime jul15(QDate(2024, 7, 15), QTime(12, 30, 10));
+    const Case cases[] = {
+        {"7/15/2024 12:30:10 PM", jul15},
+        {"7/15/24 12:30:10 PM", jul15},
+        {"7/15/2024 12:30 PM", QDateTime(QDate(2024, 7, 15), QTime(12, 30))},
+        {"7/15/2024 12:30:10 AM", QDateTime(QDate(2024, 7, 15), QTime(0, 30, 10))},
+        {"7/15/2024 1:05:00 pm", QDateTime(QDate(2024, 7, 15), QTime(13, 5))},
+        {"15/07/2024 12:30:10", jul15},
+        {"15.07.2024 12:30:10", jul15},
+        {"15.07.24 12:30:10", jul15},
+        {"15 Jul 2024 12:30:10", jul15},
+        {"15 Jul 24 12:30:10", jul15},
+        {"Jul 15, 2024, 12:30:10 PM", jul15},
+        {"15. Juli 2024 12:30:10", jul15},
+        {"2024-07-15 12:30:10", jul15},
+        {"2024-07-15T12:30:10", jul15},
+        {"2024-07-15T12:30:10.250+02:00", jul15},
+        {"2024/7/15 12:30:10", jul15},
+    };
+    for (const QLocale& l : readers)
+        for (const Case& c : cases)
+            EXPECT_EQ(ParseDateTimeText(QString::fromUtf8(c.text), l), c.expected)
+                << c.text << " under " << l.name().toStdString();
+    // Day and month both up to 12: the reader's order, unless the file told otherwise.
+    EXPECT_EQ(ParseShortDate("5/7/2024", kUs), QDate(2024, 5, 7));
+    EXPECT_EQ(ParseShortDate("5/7/2024", kGerman), QDate(2024, 7, 5));
+    EXPECT_EQ(ParseShortDate("5/7/2024", kGerman, DateOrder::MonthFirst), QDate(2024, 5, 7));
+    EXPECT_EQ(NumericDateOrder("7/15/2024 12:30:10 PM"), DateOrder::MonthFirst);
+    EXPECT_EQ(NumericDateOrder("15.07.2024 12:30:10"), DateOrder::DayFirst);
+    EXPECT_EQ(NumericDateOrder("5/7/2024 12:30:10"), DateOrder::Unknown);
+    for (const char* t : {"13:30:10 PM", "7/15/2024 13:30:10 PM", "7/15/2024 12:30:10 XM", "Foo 15 2024 12:00:00",
+                          "1\xC2\xB2.7.2024 12:00:00" /* found by fuzz_mes: used to loop for ever */})
+        EXPECT_FALSE(ParseDateTimeText(QString::fromUtf8(t), kGerman).isValid()) << t;
+}
+
+// A locale without date formats of its own (C/POSIX) writes dates in the
+// layout of the interface language, with four-digit years.
+TEST(DateText, CLocaleFollowsTheInterfaceLanguage)
+{
+    const QDate d(2024, 7, 15);
+    SetDateTextLanguage(0);
+    EXPECT_EQ(ShortDateText(d, QLocale::c()), QStringLiteral("15.07.2024"));
+    EXPECT_EQ(ParseShortDate("15.07.2024", QLocale::c()), d);
+    SetDateTextLanguage(1);
+    EXPECT_EQ(ShortDateText(d, QLocale::c()), QStringLiteral("15/07/2024"));
+    EXPECT_EQ(ParseShortDate("15/07/2024", QLocale::c()), d);
+    EXPECT_EQ(ShortDateText(d, kGerman), QStringLiteral("15.07.2024")); // a real locale keeps its own
+    EXPECT_EQ(ShortDateText(d, kUs), QStringLiteral("7/15/2024"));
+    SetDateTextLanguage(0);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sys/stat.h>
 
 using namespace oxel;
 
@@ -622,6 +623,52 @@ TEST_F(SettingsTest, UnreadableOrOversizedFilesAreFaults)
     error = settings.Voreinstellungen("TL");
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->startsWith("Probleme beim Lesen Datei Tastatur.ini: "));
+}
+
+// A FIFO would block the reader for ever, a link to /dev/zero would fill the
+// memory: both are refused like any unreadable file, quickly.
+TEST_F(SettingsTest, FilesThatAreNoFilesAreRefusedWithoutBlocking)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("SL")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("LL")));
+    identity.deviceSerialNumber = "7";
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("TL")));
+    identity.deviceSerialNumber.clear();
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {{"SL", "Probleme beim Lesen Datei & Language.ini: "},
+                          {"LL", "Probleme beim Lesen Datei Limit.ini: "}};
+    for (const Case& c : cases) {
+        const auto error = settings.Voreinstellungen(c.code);
+        ASSERT_TRUE(error) << c.code;
+        EXPECT_TRUE(error->startsWith(QString::fromUtf8(c.message))) << error->toStdString();
+        EXPECT_TRUE(error->contains("keine gewöhnliche Datei")) << error->toStdString();
+    }
+    identity.deviceSerialNumber = "7";
+    EXPECT_TRUE(settings.Voreinstellungen("TL"));
+}
+
+// Serials that a replacing scheme mapped to one name keep limits of their own.
+TEST_F(SettingsTest, CollidingSerialsKeepTheirOwnLimits)
+{
+    const QStringList serials = {"a/b", "a\\b", "a_b", QString(64, '9') + "1", QString(64, '9') + "2"};
+    for (int i = 0; i < serials.size(); ++i) {
+        identity.deviceSerialNumber = serials[i];
+        settings.limits.MinLimit = i + 1;
+        ASSERT_EQ(settings.Voreinstellungen("LS"), std::nullopt);
+    }
+    for (int i = 0; i < serials.size(); ++i) {
+        identity.deviceSerialNumber = serials[i];
+        ASSERT_EQ(settings.Voreinstellungen("LL"), std::nullopt);
+        EXPECT_EQ(settings.limits.MinLimit, i + 1) << serials[i].toStdString();
+    }
+    // The file of an ordinary serial written before keeps its name.
+    writeBytes(AppDataPath() + "/Limit_AB-12_3.ini", "4;5;6;0;\r\n");
+    identity.deviceSerialNumber = "AB-12_3";
+    ASSERT_EQ(settings.Voreinstellungen("LL"), std::nullopt);
+    EXPECT_EQ(settings.limits.MinLimit, 4);
 }
 
 TEST(SettingsNumbers, ParseAndFormat)

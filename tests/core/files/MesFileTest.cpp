@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace oxel;
 
@@ -334,4 +335,103 @@ TEST_F(MesTest, ValueMemoryRowsWithDateTimeTextRoundTrip)
     EXPECT_EQ(store.row(3).Number, 3);
     EXPECT_DOUBLE_EQ(store.row(3).Value, 13);
     EXPECT_EQ(store.row(3).Timestamp, QDateTime(QDate(2024, 7, 15), QTime(12, 30, 10)));
+}
+
+// Files written on other machines: every layout reads under the German locale,
+// and a file's own unambiguous dates settle the order of its ambiguous ones.
+TEST_F(MesTest, DatesOfFilesFromOtherMachines)
+{
+    struct Case {
+        const char* name;
+        const char* first;  // time stamps of the two rows
+        const char* second;
+        QDateTime expectFirst;
+        QDateTime expectSecond;
+    };
+    const QDateTime jul15(QDate(2024, 7, 15), QTime(12, 30, 10));
+    const QDateTime jul15pm(QDate(2024, 7, 15), QTime(13, 0, 0));
+    const Case cases[] = {
+        {"en_US", "7/15/2024 12:30:10 PM", "7/15/2024 1:00:00 PM", jul15, jul15pm},
+        {"C", "15 Jul 2024 12:30:10", "15 Jul 2024 13:00:00", jul15, jul15pm},
+        {"en_GB", "15/07/2024 12:30:10", "15/07/2024 13:00:00", jul15, jul15pm},
+        {"ISO", "2024-07-15 12:30:10", "2024-07-15T13:00:00", jul15, jul15pm},
+        {"two-digit year", "15.07.24 12:30:10", "15.07.24 13:00:00", jul15, jul15pm},
+        // The second row alone would read as 5 July under German; the file is month first.
+        {"en_US ambiguous", "7/15/2024 12:30:10 PM", "5/7/2024 1:00:00 PM", jul15,
+         QDateTime(QDate(2024, 5, 7), QTime(13, 0))},
+    };
+    for (const Case& c : cases) {
+        const QString text = QStringLiteral("Anzahl 2") + CRLF + QString::fromUtf8(c.first).leftJustified(22)
+            + QStringLiteral("   1        10,0 µm    FE") + CRLF + QString::fromUtf8(c.second).leftJustified(22)
+            + QStringLiteral("   2        12,0 µm    FE") + CRLF + CRLF;
+        const MesOpenResult res = OpenMesFile(writeFile(QStringLiteral("other.mes"), text), model);
+        ASSERT_TRUE(res.opened) << c.name;
+        EXPECT_EQ(res.rowsRead, 2) << c.name;
+        EXPECT_EQ(res.datesNotRead, 0) << c.name;
+        EXPECT_TRUE(res.message.isEmpty()) << c.name << res.message.toStdString();
+        EXPECT_EQ(store.row(1).Timestamp, c.expectFirst) << c.name;
+        EXPECT_EQ(store.row(2).Timestamp, c.expectSecond) << c.name;
+        EXPECT_EQ(store.row(1).DateText, ShortDateText(c.expectFirst.date())) << c.name;
+        EXPECT_EQ(store.row(2).Value, 12.0) << c.name;
+    }
+}
+
+// A date that no layout fits: the row keeps its number, value and unit, the
+// user is told, and saving again writes the date as it stood.
+TEST_F(MesTest, UnreadDatesAreCountedAndWrittenBackAsTheyWere)
+{
+    const QString text = QStringLiteral("Anzahl 2") + CRLF
+        + QStringLiteral("32.13.2024 12:30:10      1        10,0 µm    FE") + CRLF
+        + QStringLiteral("15.07.2024 12:30:11      2        12,0 µm    FE") + CRLF + CRLF;
+    const MesOpenResult res = OpenMesFile(writeFile(QStringLiteral("odd.mes"), text), model);
+    ASSERT_TRUE(res.opened);
+    EXPECT_EQ(res.rowsRead, 2);
+    EXPECT_EQ(res.datesNotRead, 1);
+    EXPECT_TRUE(res.message.contains(QStringLiteral("1 von 2 Datumsangaben"))) << res.message.toStdString();
+    EXPECT_EQ(store.row(1).Number, 1);
+    EXPECT_DOUBLE_EQ(store.row(1).Value, 10.0);
+    EXPECT_EQ(store.row(1).Unit, QStringLiteral("µm"));
+    EXPECT_EQ(store.row(1).TypeCode, QStringLiteral("FE"));
+
+    const MesSaveResult saved = SaveMesFile(env.path() + QStringLiteral("/again.mes"), in);
+    ASSERT_TRUE(saved.written) << saved.error.toStdString();
+    QString again;
+    ASSERT_TRUE(ReadTextFile(saved.path, &again));
+    EXPECT_TRUE(again.contains(QStringLiteral("32.13.2024 12:30:10"))) << again.toStdString();
+    EXPECT_TRUE(again.contains(QStringLiteral("15.07.2024 12:30:11"))) << again.toStdString();
+    const MesOpenResult reopened = OpenMesFile(saved.path, model);
+    EXPECT_EQ(reopened.rowsRead, 2);
+    EXPECT_EQ(reopened.datesNotRead, 1);
+    EXPECT_EQ(store.row(1).DateText, QStringLiteral("32.13.2024 12:30:10"));
+}
+
+// A FIFO would block the open for ever and /dev/zero would fill the memory;
+// a UTF-16 file gives no rows and says so.
+TEST_F(MesTest, FilesThatAreNoMeasurementFiles)
+{
+    store.row(1).Number = 1;
+    const QString fifo = env.path() + QStringLiteral("/pipe.mes");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = env.path() + QStringLiteral("/zero.mes");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& path : {fifo, zero}) {
+        const MesOpenResult res = OpenMesFile(path, model);
+        EXPECT_FALSE(res.opened);
+        EXPECT_TRUE(res.error.contains(QStringLiteral("keine gewöhnliche Datei"))) << res.error.toStdString();
+        EXPECT_EQ(store.countRows(), 1); // the table is unchanged
+    }
+
+    const QString text = QStringLiteral("15.07.2024 12:30:10      1        10,0 µm    FE\r\n");
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : text)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const QString path = env.path() + QStringLiteral("/utf16.mes");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(utf16);
+    f.close();
+    const MesOpenResult res = OpenMesFile(path, model);
+    EXPECT_TRUE(res.opened);
+    EXPECT_EQ(res.rowsRead, 0);
+    EXPECT_TRUE(res.message.contains(QStringLiteral("keine lesbaren Zeilen"))) << res.message.toStdString();
 }

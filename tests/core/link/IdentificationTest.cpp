@@ -2,6 +2,8 @@
 #include "link/Identification.h"
 #include "link/ProductData.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace oxel;
@@ -36,6 +38,53 @@ TEST(ProductData, MissingOrBrokenFileIsReported)
     QString error;
     EXPECT_FALSE(d.load(QStringLiteral("/nonexistent/products.json"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A broken data file names itself and what is wrong, and loads nothing: a
+// wrong type used to load as "no tokens", and the instrument took the blame.
+TEST(ProductData, BrokenFileNamesTheFileAndTheFault)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("products.json"));
+    const QByteArray tokens = R"("admissionTokens": ["Ox"], "identificationTokens": {"1": "Ox"})";
+    const struct {
+        QByteArray json;
+        const char* reason;
+    } cases[] = {
+        {"[1, 2]", "not a JSON object"},
+        {"{\"admissionTokens\": [", "not valid JSON"},
+        {"{}", "admissionTokens"},
+        {R"({"admissionTokens": 5, "identificationTokens": {}})", "\"admissionTokens\" must be a list of texts"},
+        {R"({"admissionTokens": ["Ox", 3], "identificationTokens": {}})", "admissionTokens"},
+        {R"({"admissionTokens": [], "identificationTokens": {"21": "x"}})", "identificationTokens"},
+        {"{" + tokens + R"(, "pictures": []})", "\"pictures\" must be an object"},
+        {"{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": 1e300, "serialTo": 2}]})",
+         "\"serialFrom\" in branding row 1 must be a whole number"},
+        {"{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": 1, "serialTo": -5}]})", "serialTo"},
+        {"{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": 1.5, "serialTo": 2}]})", "serialFrom"},
+        {"{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": 9, "serialTo": 2}]})", "above"},
+        {"{" + tokens + R"(, "ownBranding": {"colour": [0, 0, 999]}})", "colour"},
+    };
+    for (const auto& c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.json);
+        f.close();
+        ProductData d = Products();
+        QString error;
+        EXPECT_FALSE(d.load(path, &error)) << c.json.constData();
+        EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.json.constData() << " -> " << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1String("no error occurred"))) << error.toStdString();
+        EXPECT_EQ(d.admissionTokens.size(), 14) << "a refused file changes nothing";
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": "900000", "serialTo": 900999}]})");
+    f.close();
+    ProductData d;
+    ASSERT_TRUE(d.load(path));
+    EXPECT_EQ(d.brandingForSerial(QStringLiteral("900001")), QStringLiteral("D"));
 }
 
 TEST(ProductData, AdmissionByDotOrToken)

@@ -55,3 +55,26 @@ TEST(MeasurementStore, ClearTableKeepsTimestampsAndCountsRows)
     EXPECT_EQ(r.Timestamp, when);
     EXPECT_EQ(store.countRows(2), 0);
 }
+
+// Clearing covers every row written since the last clear, however far apart,
+// and the tables are cleared on their own.
+TEST(MeasurementStore, ClearTableReachesEveryWrittenRow)
+{
+    MeasurementStore store;
+    const int rows[] = {1, 17, 4999, MeasurementStore::MaxRows};
+    for (int round = 0; round < 2; ++round) {
+        for (int i : rows) {
+            store.row(0, i).Number = i;
+            store.row(0, i).Unit = "mT";
+        }
+        store.row(1, 9).Number = 9;
+        store.ClearTable(0);
+        for (int i : rows) {
+            EXPECT_EQ(store.row(0, i).Number, 0) << i;
+            EXPECT_EQ(store.row(0, i).Unit, QStringLiteral(" ")) << i;
+        }
+        EXPECT_EQ(store.row(1, 9).Number, 9);
+        store.ClearAll();
+        EXPECT_EQ(store.row(1, 9).Number, 0);
+    }
+}

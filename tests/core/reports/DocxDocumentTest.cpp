@@ -105,3 +105,37 @@ TEST(DocxDocument, TemporaryFileAndFailure)
     EXPECT_FALSE(bad.error.isEmpty());
     EXPECT_EQ(bad.logLine, QStringLiteral("Open Word:") + bad.error);
 }
+
+// A kill during an export leaves scratch files beside the target; the next
+// export to that folder removes those of its own pattern once they are old.
+TEST(DocxDocument, StaleScratchFilesOfAKilledExportAreRemoved)
+{
+    QTemporaryDir dir;
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".t.xlsx.a1B2c3", true, true},
+        {".t.docx.a1B2c3.Z9y8X7", true, true},
+        {".other.docx.abcdef", true, true},
+        {".t.xlsx.a1B2c3.fresh", true, false}, // not our pattern
+        {".t.docx.qwerty", false, false},       // an export still writing it
+        {".bashrc.abcdef", true, false},        // someone else's
+        {"t.xlsx", true, false},
+    };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush(); // a later flush would set the time anew
+        if (c.old)
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QString target = dir.filePath(QStringLiteral("report.docx"));
+    ASSERT_TRUE(WriteDocx(target, QStringLiteral("x")).isEmpty());
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed) << c.name;
+}

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace oxel;
 using namespace oxel::sim;
@@ -205,6 +206,13 @@ TEST_F(DefinitionFiles, MalformedInputIsRefusedWithAReason)
         {R"({"model": "ThicknessA", "live": [{"pair": [{"value": 1}]}]})", "pair"},
         {R"({"model": "ThicknessA", "battery": "full"})", "battery"},
         {R"({"model": "ThicknessA", "scheme": "tape"})", "scheme"},
+        // Numbers that become 64-bit integers are checked before the conversion.
+        {R"({"model": "ThicknessA", "clockOffsetSeconds": 1e300})", "clockOffsetSeconds"},
+        {R"({"model": "ThicknessA", "clockOffsetSeconds": -1e19})", "clockOffsetSeconds"},
+        {R"({"model": "ThicknessA", "clockOffsetSeconds": 1.5})", "clockOffsetSeconds"},
+        {R"({"model": "ThicknessA", "clockOffsetSeconds": "60"})", "clockOffsetSeconds"},
+        {R"({"model": "ThicknessA", "freeBytes": 1e19})", "freeBytes"},
+        {R"({"model": "ThicknessA", "freeBytes": -1})", "freeBytes"},
     };
     for (const auto& c : cases) {
         writeFile("bad.json", c.json);
@@ -217,6 +225,13 @@ TEST_F(DefinitionFiles, MalformedInputIsRefusedWithAReason)
     QString error;
     EXPECT_FALSE(loadInstrumentDefinition(path("missing.json"), &d, &error));
     EXPECT_FALSE(error.isEmpty());
+    // Neither a FIFO (would block) nor a device (would never end) is read.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.json")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("zero.json")));
+    for (const char* name : {"fifo.json", "zero.json"}) {
+        EXPECT_FALSE(loadInstrumentDefinition(path(name), &d, &error)) << name;
+        EXPECT_TRUE(error.contains(QLatin1String("not a regular file"))) << error.toStdString();
+    }
 }
 
 TEST_F(DefinitionFiles, SaveIntoAMissingFolderFailsWithAReason)
