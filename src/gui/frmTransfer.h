@@ -247,6 +247,7 @@ private:
     void showMemoryList(const QStringList& entries, const QString& boxText);
     void showMemoryRead(const MemoryReadResult& read);
     void showReading(const RowsAdded& rows);
+    void appendLiveRows(const RowsAdded& rows);
     void showBattery(double value, const QString& glyph);
     void setReadControlsByProfile();
     void setLimitsCaption();

@@ -60,18 +60,7 @@ void frmTransfer::bindSession()
     connect(s, &Session::statisticsReset, lstStat, &QListWidget::clear);
     connect(app, &Application::memoryReadDone, this, &frmTransfer::showMemoryRead);
     connect(s, &Session::onlineModeRequested, this, &frmTransfer::optOnline_Click);
-    // The first live reading puts the focus on the online option, which selects
-    // it: the table shown must be the one the reading went into.
-    connect(s, &Session::onlineFocusRequested, this, [this] {
-        if (m_source != SourceOnline)
-            optOnline_Click();
-        optOnline->setFocus();
-    });
     connect(app, &Application::rowsAdded, this, &frmTransfer::showReading);
-    connect(s, &Session::exportButtonsShown, this, [this] {
-        for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
-            w->show();
-    });
     connect(s, &Session::batteryShown, this, &frmTransfer::showBattery);
     connect(s, &Session::messageRequested, this,
             [this](int, const QString& text) { m_prompts.warning(this, text); });
@@ -389,6 +378,22 @@ void frmTransfer::showReading(const RowsAdded& rows)
 {
     if (rows.table != MeasurementStore::OnlineTable)
         return;
+    // The first live reading puts the focus on the online option, which selects
+    // it: the table shown must be the one the reading went into.
+    if (rows.firstOnline) {
+        if (m_source != SourceOnline)
+            optOnline_Click();
+        optOnline->setFocus();
+    }
+    txtSpeicher->setText(rows.displayText);
+    appendLiveRows(rows);
+    for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
+        w->show();
+    Unblock_Buttons();
+}
+
+void frmTransfer::appendLiveRows(const RowsAdded& rows)
+{
     if (!m_ctx.identity.liveCarriesDate())
         m_ctx.table.setHeaderDate(QDate::currentDate());
     // The grid follows the Online table only while it is shown; a later

@@ -831,15 +831,10 @@ void Session::handleLiveReading(const QString& reading)
         } else {
             Q_EMIT messageRequested(53, message(53) + QLatin1Char(' ') + QStringLiteral("5000"));
         }
-        if (firstOnline)
-            Q_EMIT onlineFocusRequested();
+        rows.firstOnline = firstOnline;
     }
-    const QString display = LiveDisplayText(st.LiveAnswer);
-    Q_EMIT memoryTextChanged(display);
-    rows.displayText = display;
+    rows.displayText = LiveDisplayText(st.LiveAnswer);
     Q_EMIT rowsAdded(rows);
-    Q_EMIT exportButtonsShown();
-    Q_EMIT buttonsBlocked(false);
 }
 
 // ---------------------------------------------------------------- clock and battery

@@ -67,6 +67,9 @@ struct RowsAdded {
     int last = 0;
     QString displayText;
     bool stored = false;
+    // The first reading since another table was current: the Online table
+    // has become the current one.
+    bool firstOnline = false;
     int count() const { return stored && last >= first && first > 0 ? last - first + 1 : 0; }
 };
 
@@ -152,10 +155,9 @@ Q_SIGNALS:
     void memoryRead(int table, const QString& memoryName, int rows); // FillMSFlexOne follows
     void dumpDecoded(const oxel::DumpResult& result);      // file scheme details (trace view etc.)
     void onlineModeRequested();                            // switch to online mode (optOnline_Click)
-    void onlineFocusRequested();                           // first live reading: optOnline gets the focus
-    // A live reading was entered (or refused: see RowsAdded).
+    // A live reading was entered (or refused: see RowsAdded). The one report
+    // of a live reading: what a window shows of it is its own business.
     void rowsAdded(const oxel::RowsAdded& rows);
-    void exportButtonsShown();
     void batteryShown(double value, const QString& glyph);
     void unitShown(const QString& unit);
     void messageRequested(int messageNumber, const QString& text);
