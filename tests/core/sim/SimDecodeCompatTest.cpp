@@ -134,7 +134,7 @@ TEST(SimDecodeCompat, StorageLinesAndLiveTextsDecode)
             }
         }
         // Online numbering by the program needs profile flag 3 "E"; FieldmeterA has no profile.
-        if (dec.id.flag(3) == QLatin1String("E"))
+        if (dec.id.numbersOnlineRows())
             EXPECT_EQ(dec.store.OnlineCounter, expectedRows + 1);
     }
 }
