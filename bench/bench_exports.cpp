@@ -9,7 +9,7 @@
 // one QSaveFile write of the same bytes for .mes and CSV). The reported time
 // is the export's alone; the counters give the reference's CPU time and the
 // ratio export / reference of CPU time over all iterations.
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "files/Evaluation.h"
 #include "reports/DocxDocument.h"
 #include "reports/PdfReport.h"

@@ -10,7 +10,7 @@
 #include "SingleInstance.h"
 #include "frmTransfer.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "link/QtBleClient.h"
 #include "sim/InstrumentDefinition.h"

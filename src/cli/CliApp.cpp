@@ -2,21 +2,15 @@
 
 #include "cli/CliOutputs.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
+#include "Application.h"
 #include "app/AppInfo.h"
-#include "link/Link.h"
 #include "link/QtBleClient.h"
-#include "link/Session.h"
-#include "model/Decode.h"
 #include "model/Format.h"
 #include "sim/SimBleClient.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFileInfo>
-#include <QTimer>
-#include <cmath>
-#include <limits>
 #include <memory>
 
 namespace oxel::cli {
@@ -41,8 +35,7 @@ public:
     Runner(const CliOptions& o, QTextStream& out, QTextStream& err) : m_o(o), m_out(out), m_err(err) {}
     ~Runner()
     {
-        m_session.reset();
-        m_link.reset();
+        m_app.reset();
         m_client.reset();
     }
 
@@ -176,15 +169,14 @@ private:
                 return ExitUsage;
             }
         }
-        m_link = std::make_unique<Link>(*m_client, m_ctx->identity, m_ctx->texts, m_ctx->log, m_ctx->products);
-        m_session = std::make_unique<Session>(
-            SessionParts{*m_link, m_ctx->identity, m_ctx->store, m_ctx->texts, m_ctx->log, &m_ctx->settings},
-            m_ctx->products);
-        QObject::connect(m_link.get(), &Link::messageRequested,
-                         [this](int, const QString& text) { m_err << text.trimmed() << "\n"; });
-        QObject::connect(m_session.get(), &Session::messageRequested,
-                         [this](int, const QString& text) { m_err << text.trimmed() << "\n"; });
-        QObject::connect(m_session.get(), &Session::languageReloaded, [this] { applyLanguage(); });
+        m_app = std::make_unique<Application>(*m_ctx, *m_client);
+        m_link = &m_app->link();
+        m_session = &m_app->session();
+        auto toErr = [this](int, const QString& text) { m_err << text.trimmed() << "\n"; };
+        QObject::connect(m_link, &Link::messageRequested, toErr);
+        QObject::connect(m_session, &Session::messageRequested, toErr);
+        QObject::connect(m_app.get(), &Application::messageRequested, toErr);
+        QObject::connect(m_session, &Session::languageReloaded, [this] { applyLanguage(); });
         m_link->start();
         return ExitOk;
     }
@@ -217,28 +209,11 @@ private:
     {
         if (m_sim)
             return true;
-        m_link->cmdScan_Click();
-        m_link->waitFor(
-            [this] {
-                for (const QString& l : m_link->deviceLines())
-                    if (l.contains(m_address))
-                        return true;
-                return false;
-            },
-            waitSeconds(10) * 1000);
-        if (m_link->scanning())
-            m_link->cmdScan_Click();
-        for (const QString& l : m_link->deviceLines()) {
-            if (!l.contains(m_address))
-                continue;
-            QString name = l.mid(24);
-            const int rssi = name.lastIndexOf(QStringLiteral("       RSSI: "));
-            if (rssi >= 0)
-                name.truncate(rssi);
-            m_name = name.left(20);
-            return true;
-        }
-        return false;
+        const auto name = m_app->findDevice(m_address, waitSeconds(10) * 1000);
+        if (!name)
+            return false;
+        m_name = *name;
+        return true;
     }
 
     int connectAndIdentify()
@@ -247,20 +222,12 @@ private:
             m_err << "instrument " << m_address << " not found\n";
             return ExitNoDevice;
         }
-        m_link->connectTo(m_address, m_name);
-        const WaitOutcome o = m_link->waitConnected(m_link->limits().connectWaitMs);
-        if (o != WaitOutcome::Done) {
+        if (m_app->connectTo(m_address, m_name) != WaitOutcome::Done) {
             m_err << m_ctx->texts.message(29) << " (" << m_address << ")\n";
             return ExitNoDevice;
         }
-        const SessionResult r = m_session->Initialisierung();
+        const SessionResult r = m_app->identify();
         applyLanguage();
-        // This instrument's project labels and limits (with its 80/20 rule), as
-        // the main window loads them after connecting: statistics, reports and
-        // workbooks evaluate against them.
-        for (const char* code : {"PI", "LL"})
-            if (const auto error = m_ctx->settings.Voreinstellungen(QLatin1String(code)))
-                m_err << error->trimmed() << "\n";
         if (r == SessionResult::Timeout) {
             m_err << "the instrument left some questions unanswered\n";
             return ExitTimeout;
@@ -288,7 +255,7 @@ private:
         line(QStringLiteral("Profile"), id.profile);
         line(QStringLiteral("Data layout"), id.unitsConvertedByDevice ? QStringLiteral("token") : QStringLiteral("column"));
         line(QStringLiteral("Unit"), id.currentUnit);
-        if (id.flag(1) == QLatin1String("4"))
+        if (id.memoryScheme() == MemoryScheme::Storage)
             line(QStringLiteral("Type"), id.probeKind);
         else
             line(t.message(74), id.probeTypeCode + QStringLiteral(" / ") + id.probeSerialNumber);
@@ -303,7 +270,7 @@ private:
     void printBatteryLine()
     {
         const double b = m_link->state().BatteryValue;
-        const QString glyph = BatteryGlyph(b, m_ctx->identity.flag(1));
+        const QString glyph = BatteryGlyph(b, m_ctx->identity.protocolLevel());
         QString word = glyph == QLatin1String("J") ? QStringLiteral("full")
                        : glyph == QLatin1String("K") ? QStringLiteral("medium")
                        : glyph == QLatin1String("L") ? QStringLiteral("low")
@@ -319,13 +286,14 @@ private:
 
     SessionResult readList()
     {
-        const QString f1 = m_ctx->identity.flag(1).trimmed();
-        if (f1 == QLatin1String("5"))
-            return m_session->SpeicherInfoDatei();
-        if (f1 == QLatin1String("4"))
-            return m_session->SpeicherInfoLesen(true);
-        m_err << "this instrument keeps no memories\n";
-        return SessionResult::NoMemory;
+        if (!m_app->hasMemories()) {
+            m_err << "this instrument keeps no memories\n";
+            return SessionResult::NoMemory;
+        }
+        const MemoryList l = m_app->listMemories();
+        if (!l.complete)
+            m_err << "the instrument's memory list was cut off: the last names are missing\n";
+        return l.result;
     }
 
     int list()
@@ -341,79 +309,8 @@ private:
         return ExitFor(r);
     }
 
-    // The list entry of a memory name ("m001", or "1" / "S1" in the storage scheme).
-    QString entryFor(const QString& memory) const
-    {
-        const QString letter = m_ctx->texts.message(76);
-        for (const QString& e : m_session->memoryEntries()) {
-            if (e.trimmed() == memory)
-                return e;
-            QString rest = e.mid(letter.size());
-            const int cut = rest.indexOf(QRegularExpression(QStringLiteral("[ (]")));
-            if (cut >= 0)
-                rest.truncate(cut);
-            // "1" or, as the list shows it, "S1" (the letter of the language).
-            if (e.startsWith(letter) && (rest.trimmed() == memory || letter + rest.trimmed() == memory))
-                return e;
-        }
-        return {};
-    }
-
-    // Reads one memory the way the main window does: the memory source
-    // caption (optFE) is named after the memory, value and trace memories keep
-    // the material button hidden, and the table is refilled with its
-    // statistics. The trace header comes back for trace memories.
-    struct MemoryRead {
-        SessionResult result = SessionResult::Ok;
-        bool trace = false;
-        int traceSamples = 0;
-        MemoryHeader header;
-    };
-    MemoryRead readMemory(const QString& entry)
-    {
-        MemoryRead m;
-        QString readName = entry;
-        SourceCaptions& captions = m_ctx->captions;
-        const auto decoded = QObject::connect(m_session.get(), &Session::dumpDecoded, [&](const DumpResult& d) {
-            m.trace = d.kind == MemoryKind::Trace && !d.memoryEmpty;
-            m.traceSamples = d.traceSamples;
-            m.header = d.header;
-            m_ctx->statistics.MaterialAllowed = d.kind == MemoryKind::Series;
-            warnAbout(d);
-        });
-        const auto caption = QObject::connect(m_session.get(), &Session::memoryCaptionChanged,
-                                              [&](const QString& text) {
-                                                  QString base = text;
-                                                  const int open = base.lastIndexOf(QLatin1Char('('));
-                                                  if (open > 0)
-                                                      base = base.left(open).trimmed();
-                                                  captions.MemorySourceName = base;
-                                                  captions.OptFECaption = text;
-                                              });
-        const auto read = QObject::connect(m_session.get(), &Session::memoryRead,
-                                           [&](int, const QString& name, int) { readName = name; });
-        m.result = m_session->cmdLesen(entry);
-        QObject::disconnect(decoded);
-        QObject::disconnect(caption);
-        QObject::disconnect(read);
-        if (m.result != SessionResult::Ok)
-            return m;
-        if (m_ctx->identity.flag(1).trimmed() == QLatin1String("5")) {
-            // File scheme: the memory source is named after the memory file.
-            captions.MemorySourceName = m_ctx->texts.message(32) + QLatin1Char(' ') + readName.trimmed();
-            captions.OptFECaption = captions.MemorySourceName + QStringLiteral(" (0)");
-        }
-        if (m.trace) {
-            m_ctx->statistics.SetLines(TraceStatisticsLines(entry.trimmed(), m.header, m_ctx->identity.currentUnit,
-                                                           m_ctx->texts));
-        } else {
-            m_ctx->table.SelectTable(MeasurementStore::MemoryTable);
-        }
-        return m;
-    }
-
     // What the decoder could not take over as it stood: said, not dropped silently.
-    void warnAbout(const DumpResult& d)
+    void warnAbout(const MemoryReadResult& d)
     {
         if (d.malformed)
             m_err << "memory data malformed: " << (d.problem.isEmpty() ? QStringLiteral("?") : d.problem) << "\n";
@@ -433,7 +330,7 @@ private:
         SessionResult r = readList();
         if (r != SessionResult::Ok)
             return ExitFor(r == SessionResult::Empty ? SessionResult::NoMemory : r);
-        const QString entry = entryFor(memory);
+        const QString entry = m_app->entryFor(memory);
         if (entry.isEmpty()) {
             m_err << "no memory " << memory << "; the instrument lists:";
             for (const QString& e : m_session->memoryEntries())
@@ -441,7 +338,8 @@ private:
             m_err << "\n";
             return ExitFailure;
         }
-        const MemoryRead m = readMemory(entry);
+        const MemoryReadResult m = m_app->readMemory(entry);
+        warnAbout(m);
         if (m.result == SessionResult::Empty) {
             m_out << m_ctx->texts.message(33) << "\n";
             if (WantsOutputs(m_o)) {
@@ -504,10 +402,6 @@ private:
         m_out << t.message(0).rightJustified(6) << "  " << t.message(1).rightJustified(11) << "  "
               << t.message(2).leftJustified(8) << "  " << QStringLiteral("Type").leftJustified(4) << "  "
               << t.message(71) << "\n";
-        double min = std::numeric_limits<double>::max(), max = -std::numeric_limits<double>::max(), sum = 0;
-        int counted = 0;
-        bool mixedUnits = false;
-        QString unit;
         for (int i = 1; i <= n; ++i) {
             const MeasurementRow& row = s.row(table, i);
             const FormatResult f = FormatValue(row.Value, row.Unit, id);
@@ -517,60 +411,34 @@ private:
             m_out << QString::number(row.Number).rightJustified(6) << "  " << f.FormattedValue << "  "
                   << row.Unit.leftJustified(8) << "  " << row.TypeCode.leftJustified(4) << "  " << row.DateText
                   << " " << row.TimeText << (mismatch ? "  X" : "") << "\n";
-            if (mismatch)
-                continue;
-            ++counted;
-            // "+" profiles count absolute values, as the statistics list does.
-            const double v = id.flag(5) == QLatin1String("+") ? std::fabs(row.Value) : row.Value;
-            min = qMin(min, v);
-            max = qMax(max, v);
-            sum += v;
-            if (counted > 1 && row.Unit != unit)
-                mixedUnits = true;
-            unit = row.Unit;
         }
-        m_out << t.statistic(1) << " " << counted;
-        if (mixedUnits) {
-            // Minimum, maximum and mean over different units would mean nothing.
-            m_out << " " << t.statistic(7).trimmed();
-        } else if (counted > 0) {
-            auto v = [&](double x, const QString& u) { return FormatValue(x, u, id).FormattedValue.trimmed(); };
-            // The mean has the decimals of the statistics list, not of a reading.
-            m_out << "  " << t.statistic(3) << " " << v(min, unit) << "  " << t.statistic(2) << " " << v(max, unit)
-                  << "  " << t.statistic(4) << " " << v(sum / counted, QStringLiteral("Stat")) << " " << unit;
-        }
-        m_out << "\n";
+        // The statistics list's own figures, over the rows it counts.
+        m_out << StatisticsSummary(m_ctx->statistics, m_ctx->texts) << "\n";
     }
 
     int live()
     {
         const int count = qMax(1, m_o.intValue(QStringLiteral("count"), 10));
         int seen = 0;
-        int lastRow = m_ctx->store.OnlineCounter - 1; // the Online row written last
         // A stored reading is shown as its table row holds it (converted to the
         // instrument's unit); the display text of the answer serves the rest.
         auto rowText = [this](int table, int r) {
             const MeasurementRow& m = m_ctx->store.row(table, r);
             return FormatValue(m.Value, m.Unit, m_ctx->identity).FormattedValue.trimmed() + QLatin1Char(' ') + m.Unit;
         };
-        QObject::connect(m_session.get(), &Session::readingAdded,
-                         [&](int table, int row, const QString& display, bool stored) {
-                             // A paired reading (Fe and NFe of one measurement) arrives as one
-                             // answer and fills two rows; the signal names the last one.
-                             if (stored && row > lastRow + 1) {
-                                 for (int r = lastRow + 1; r < row; ++r) {
-                                     ++seen;
-                                     m_out << QString::number(r).rightJustified(5) << " " << rowText(table, r) << "\n";
-                                 }
-                             }
-                             ++seen;
-                             if (stored)
-                                 lastRow = row;
-                             m_out << QString::number(row).rightJustified(5) << " "
-                                   << (stored && row >= 1 ? rowText(table, row) : display.trimmed() + QStringLiteral("  (not stored)"))
-                                   << "\n";
-                             m_out.flush();
-                         });
+        QObject::connect(m_app.get(), &Application::rowsAdded, [&](const RowsAdded& rows) {
+            if (rows.count() == 0) {
+                ++seen;
+                m_out << QString::number(rows.last).rightJustified(5) << " " << rows.displayText.trimmed()
+                      << "  (not stored)\n";
+            }
+            // A paired reading (Fe and NFe of one measurement) is two rows.
+            for (int r = rows.first; r <= rows.last && rows.count() > 0; ++r) {
+                ++seen;
+                m_out << QString::number(r).rightJustified(5) << " " << rowText(rows.table, r) << "\n";
+            }
+            m_out.flush();
+        });
         const SessionResult r = m_session->SubscribeLive();
         if (r != SessionResult::Ok)
             return ExitFor(r);
@@ -624,7 +492,8 @@ private:
             return ExitOk;
         QString first = m_session->memoryEntries().first();
         m_out << "== read " << first.trimmed() << "\n";
-        const MemoryRead m = readMemory(first);
+        const MemoryReadResult m = m_app->readMemory(first);
+        warnAbout(m);
         if (m.result == SessionResult::Empty) {
             m_out << m_ctx->texts.message(33) << "\n";
             return ExitOk;
@@ -645,8 +514,9 @@ private:
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<BleClient> m_client;
     sim::SimBleClient* m_sim = nullptr;
-    std::unique_ptr<Link> m_link;
-    std::unique_ptr<Session> m_session;
+    std::unique_ptr<Application> m_app;
+    Link* m_link = nullptr;
+    Session* m_session = nullptr;
     QString m_address;
     QString m_name;
 };

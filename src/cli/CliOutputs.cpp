@@ -1,6 +1,6 @@
 #include "cli/CliOutputs.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "cli/CliApp.h"
 #include "model/Decode.h"
 #include "reports/DocxDocument.h"

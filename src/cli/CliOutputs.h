@@ -3,7 +3,7 @@
 // CSV, report text, workbook, document and PDF. The same core functions serve
 // the main window's buttons, so a batch conversion gives the same files.
 #include "cli/CliOptions.h"
-#include "files/Evaluation.h"
+#include "Evaluation.h"
 
 #include <QTextStream>
 

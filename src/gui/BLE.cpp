@@ -1,6 +1,6 @@
 #include "BLE.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "link/Link.h"
 
 #include <QApplication>

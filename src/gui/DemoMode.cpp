@@ -2,7 +2,7 @@
 
 #include "frmTransfer.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "app/TextCodec.h"
 #include "sim/SimBleClient.h"

@@ -1,6 +1,6 @@
 #include "frmChartG.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 
 #include <QHBoxLayout>
 #include <QScreen>

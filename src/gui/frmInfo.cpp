@@ -1,6 +1,6 @@
 #include "frmInfo.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "link/ProductData.h"
 
@@ -91,7 +91,7 @@ void frmInfo::refresh()
     txtMacAdr->setText(id.deviceMacText);
     txtFlashbaustein->setText(id.memoryChipText);
 
-    const bool probeLess = id.flag(1).trimmed() == QLatin1String("4");
+    const bool probeLess = id.memoryScheme() == MemoryScheme::Storage;
     if (probeLess) {
         const int dot = id.deviceName.indexOf(QLatin1Char('.'));
         if (dot >= 0)

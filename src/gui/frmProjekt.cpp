@@ -1,6 +1,6 @@
 #include "frmProjekt.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "app/DateText.h"
 #include "files/ProjectWindow.h"

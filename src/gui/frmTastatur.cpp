@@ -1,6 +1,7 @@
 #include "frmTastatur.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
+#include "keys/KeyForwarding.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -110,20 +111,19 @@ bool frmTastatur::loadSettings()
 void frmTastatur::showSettings()
 {
     KeySettings& k = m_ctx.settings.keys;
-    chkTastatur->setChecked(k.KeyForwardEnabled);
-    txtAnwendung->setText(k.KeyTargetApp);
-    if (k.KeyLineEnd == QLatin1String("KEINS"))
-        optKeins->setChecked(true);
-    else
-        optEnter->setChecked(true);
     if (k.KeyIncludeFlags.isEmpty())
         k.KeyIncludeFlags = QStringLiteral("0000");
-    const QString f = k.KeyIncludeFlags;
-    auto on = [&f](int pos) { return f.size() >= pos && f.at(pos - 1) == QLatin1Char('1'); };
-    chkNr->setChecked(on(1));
-    chkDatum->setChecked(on(2));
-    chkEinheit->setChecked(on(3));
-    chkMaterial->setChecked(on(4));
+    const KeyWindowValues v = KeyWindowFromSettings(k);
+    chkTastatur->setChecked(v.chkTastatur);
+    txtAnwendung->setText(v.txtAnwendung);
+    if (v.optEnter)
+        optEnter->setChecked(true);
+    else
+        optKeins->setChecked(true);
+    chkNr->setChecked(v.chkNr);
+    chkDatum->setChecked(v.chkDatum);
+    chkEinheit->setChecked(v.chkEinheit);
+    chkMaterial->setChecked(v.chkMaterial);
 }
 
 bool frmTastatur::eventFilter(QObject* watched, QEvent* event)
@@ -146,33 +146,17 @@ void frmTastatur::browse()
 
 void frmTastatur::cmdOk_Click()
 {
-    KeySettings& k = m_ctx.settings.keys;
-    if (optKeins->isChecked())
-        k.KeyLineEnd = QStringLiteral("KEINS");
-    else if (optEnter->isChecked())
-        k.KeyLineEnd = QStringLiteral("ENTER");
-    k.KeyForwardEnabled = chkTastatur->isChecked();
-
-    const QString text = txtAnwendung->text();
-    if (text != k.KeyTargetApp) {
-        // The path is kept even while forwarding is off, so switching it on
-        // later does not lose what was chosen.
-        k.KeyTargetApp = text;
-        if (k.KeyForwardEnabled)
-            emit targetAppChanged();
-    }
-    if (k.KeyForwardEnabled && (text.isEmpty() || text == QLatin1String(" "))) {
-        chkTastatur->setChecked(false);
-        k.KeyForwardEnabled = false;
-    }
-
-    QString f = k.KeyIncludeFlags.leftJustified(4, QLatin1Char('0'), true);
-    auto put = [&f](int pos, bool on) { f[pos - 1] = on ? QLatin1Char('1') : QLatin1Char('0'); };
-    put(1, chkNr->isChecked());
-    put(3, chkEinheit->isChecked());
-    put(4, chkMaterial->isChecked());
-    put(2, chkDatum->isChecked());
-    k.KeyIncludeFlags = f;
+    KeyWindowValues v;
+    v.chkTastatur = chkTastatur->isChecked();
+    v.txtAnwendung = txtAnwendung->text();
+    v.optEnter = !optKeins->isChecked();
+    v.chkNr = chkNr->isChecked();
+    v.chkDatum = chkDatum->isChecked();
+    v.chkEinheit = chkEinheit->isChecked();
+    v.chkMaterial = chkMaterial->isChecked();
+    if (ApplyKeyWindow(m_ctx.settings.keys, v))
+        emit targetAppChanged();
+    chkTastatur->setChecked(v.chkTastatur);
 
     if (const auto err = m_ctx.settings.Voreinstellungen(QStringLiteral("TS"))) {
         if (messageBox)

@@ -1,6 +1,6 @@
 #include "frmTime.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "link/Session.h"
 
 #include <QCloseEvent>

@@ -7,7 +7,8 @@
 #include "LinkIcon.h"
 #include "QtTranslations.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
+#include "Application.h"
 #include "app/AppInfo.h"
 #include "app/DateText.h"
 #include "app/TextCodec.h"
@@ -86,9 +87,9 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
 {
     setObjectName(QStringLiteral("frmTransfer"));
     m_openUrl = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    m_link = std::make_unique<Link>(m_client, m_ctx.identity, m_ctx.texts, m_ctx.log, m_ctx.products);
-    m_session = std::make_unique<Session>(
-        SessionParts{*m_link, m_ctx.identity, m_ctx.store, m_ctx.texts, m_ctx.log, &m_ctx.settings}, m_ctx.products);
+    m_app = std::make_unique<Application>(m_ctx, m_client);
+    m_link = &m_app->link();
+    m_session = &m_app->session();
     UserPrompts questions;
     questions.ask = [this](const QString& text) { return m_prompts.askYesNo(this, text); };
     questions.inform = [this](const QString& text) { m_prompts.info(this, text); };
@@ -97,9 +98,12 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
     buildMenus();
     buildControls();
     m_ble = new BLE(m_ctx, *m_link, m_prompts, this);
-    connect(m_link.get(), &Link::viewChanged, this, &frmTransfer::showLinkView);
+    connect(m_link, &Link::viewChanged, this, &frmTransfer::showLinkView);
     bindSession();
     startUp();
+    // From here on every switch (menu or the instrument's language file) is one event.
+    connect(&m_ctx.texts, &Texts::languageChanged, this,
+            [this](int previous, int) { onLanguageChanged(previous); });
 }
 
 frmTransfer::~frmTransfer()
@@ -107,12 +111,14 @@ frmTransfer::~frmTransfer()
     m_ctx.identity.diagnostics = nullptr;
     // The link and the session go before the child windows: nothing they
     // report while going may reach a window that is half gone.
-    if (m_session)
+    if (m_app) {
+        m_app->disconnect();
         m_session->disconnect();
-    if (m_link)
         m_link->disconnect();
-    m_session.reset();
-    m_link.reset();
+    }
+    m_app.reset();
+    m_link = nullptr;
+    m_session = nullptr;
 }
 
 void frmTransfer::setKeySender(std::unique_ptr<KeySender> sender)
@@ -578,7 +584,7 @@ void frmTransfer::applyLanguage()
 
     m_link->retranslate();
     m_ble->applyLanguage();
-    if (m_ctx.identity.flag(2) == QLatin1String("L")) {
+    if (m_ctx.identity.hasClock()) {
         m_ble->cmdConnectB->setText(t.caption(50));
         m_ble->Label1->setText(t.message(79));
     }
@@ -645,19 +651,30 @@ void frmTransfer::applyLanguage()
 
 void frmTransfer::chooseLanguage(int language)
 {
-    const int before = m_ctx.texts.language();
+    // The switch itself runs in onLanguageChanged, as for the language file.
     m_ctx.texts.setLanguage(language);
-    applyLanguage();
-    m_ctx.table.refreshHeaders();
-    relabelMemorySource(before);
     if (auto error = m_ctx.settings.Voreinstellungen(QStringLiteral("SS")))
         m_prompts.warning(this, *error);
     if (auto error = m_ctx.settings.Voreinstellungen(QStringLiteral("PI")))
         m_prompts.warning(this, *error);
-    if (isConnected())
-        Focus_setzen();
     German->setChecked(language == 0);
     English->setChecked(language != 0);
+}
+
+void frmTransfer::onLanguageChanged(int previousLanguage)
+{
+    applyLanguage();
+    m_ctx.table.refreshHeaders();
+    relabelMemorySource(previousLanguage);
+    txtSpeicher->setText(m_ctx.texts.message(42));
+    // The statistics list and the source captions are texts of the language
+    // they were made in: the shown table is selected again. With a link up
+    // and no procedure running that is the source button's own click (which
+    // also looks after the live readings); otherwise the table alone.
+    if (isConnected() && !m_session->busy())
+        Focus_setzen();
+    else
+        refreshShownTable();
 }
 
 void frmTransfer::relabelMemorySource(int previousLanguage)
@@ -676,7 +693,7 @@ void frmTransfer::relabelMemorySource(int previousLanguage)
     // Storage-scheme entries begin with message 76 ("S"/"M").
     const QString oldLetter = t.text(Texts::Message, 76, previousLanguage);
     const QString newLetter = t.message(76);
-    if (oldLetter != newLetter && m_ctx.identity.flag(1).trimmed() == QLatin1String("4")) {
+    if (oldLetter != newLetter && m_ctx.identity.memoryScheme() == MemoryScheme::Storage) {
         for (int i = 0; i < cmbSpeicher->count(); ++i) {
             QString entry = cmbSpeicher->itemText(i);
             if (entry.startsWith(oldLetter))

@@ -31,6 +31,7 @@ class QAbstractButton;
 
 namespace oxel {
 class AppContext;
+class Application;
 class BleClient;
 class Link;
 class Session;
@@ -38,6 +39,8 @@ class TableEditor;
 struct LinkView;
 struct SessionView;
 struct MemorySource;
+struct MemoryReadResult;
+struct RowsAdded;
 class frmProjekt;
 class ChartView;
 class ChartData;
@@ -120,6 +123,7 @@ public:
     bool diagnosticsShown() const { return m_diagnosticsShown; }
 
     bool isConnected() const;
+    Application& application() { return *m_app; }
     Link& link() { return *m_link; }
     Session& session() { return *m_session; }
     int currentSource() const { return m_source; }
@@ -228,8 +232,15 @@ private:
     void installProjectLabels();
     void showManual();
     void showInfo();
+    // Every language switch (menu or language file) lands here.
+    void onLanguageChanged(int previousLanguage);
     // After a language switch: memory source caption and memory list entries.
     void relabelMemorySource(int previousLanguage);
+    // The shown table filled again (statistics list in the current language),
+    // without touching the link.
+    void refreshShownTable();
+    // A trace memory has no rows: its statistics and chart come back from its header.
+    void showTraceIfNoRows(bool tableEmpty, bool chartWasShown);
     void showKeyEvents();
     void showClock();
     MemorySource memorySource() const;
@@ -246,8 +257,9 @@ private:
     void showIdentification(const SessionView& view);
     void showWait(bool shown, const QString& text);
     void showMemoryList(const QStringList& entries, const QString& boxText);
-    void showMemoryRead(int table, const QString& memoryName, int rows);
-    void showReading(int table, int row, const QString& displayText, bool stored);
+    void showMemoryRead(const MemoryReadResult& read);
+    void showReading(const RowsAdded& rows);
+    void appendLiveRows(const RowsAdded& rows);
     void showBattery(double value, const QString& glyph);
     void setReadControlsByProfile();
     void setLimitsCaption();
@@ -262,8 +274,10 @@ private:
     AppContext& m_ctx;
     BleClient& m_client;
     Prompts m_prompts;
-    std::unique_ptr<Link> m_link;
-    std::unique_ptr<Session> m_session;
+    // The application layer; the link and the session are its.
+    std::unique_ptr<Application> m_app;
+    Link* m_link = nullptr;
+    Session* m_session = nullptr;
     std::unique_ptr<TableEditor> m_editor;
     BLE* m_ble = nullptr;
     QWidget* m_rightPanel = nullptr;
@@ -282,8 +296,6 @@ private:
     bool m_refreshShownByLink = true;
     QString m_memoryBoxText;
     QString m_lastMemoryName;
-    bool m_traceShown = false;
-    MemoryHeader m_traceHeader;
     bool m_exiting = false;
     bool m_exitDone = false;
     int m_exitDisconnectMs = 3000;

@@ -11,9 +11,10 @@
 #include "frmTime.h"
 #include "frmWerte.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
+#include "Application.h"
 #include "app/AppInfo.h"
-#include "files/Evaluation.h"
+#include "Evaluation.h"
 #include "keys/KeyForwarding.h"
 #include "link/Link.h"
 #include "link/Session.h"
@@ -104,7 +105,7 @@ void frmTransfer::cmdOpen_Click()
 void frmTransfer::openMesFile(const QString& path)
 {
     const bool english = m_ctx.texts.language() == 1;
-    m_traceShown = false;
+    m_app->forgetTrace();
     const MesOpenResult r = OpenMes(m_ctx, path);
     if (!r.opened) {
         if (!r.cancelled)
@@ -253,7 +254,7 @@ void frmTransfer::showInfo()
     }
     auto* dlg = new frmInfo(m_ctx, this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_link.get(), &Link::memoryChipChanged, dlg, &frmInfo::refresh);
+    connect(m_link, &Link::memoryChipChanged, dlg, &frmInfo::refresh);
     dlg->open();
 }
 

@@ -10,7 +10,8 @@
 #include "LinkIcon.h"
 #include "Pictures.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
+#include "Application.h"
 #include "app/AppInfo.h"
 #include "link/Link.h"
 #include "link/Session.h"
@@ -33,7 +34,8 @@ namespace oxel::gui {
 
 void frmTransfer::bindSession()
 {
-    Session* s = m_session.get();
+    Session* s = m_session;
+    Application* app = m_app.get();
     connect(s, &Session::identified, this, &frmTransfer::showIdentification);
     connect(s, &Session::waitMessage, this, &frmTransfer::showWait);
     connect(s, &Session::buttonsBlocked, this, [this](bool blocked) {
@@ -48,57 +50,25 @@ void frmTransfer::bindSession()
         if (i >= 0)
             cmbSpeicher->setItemText(i, text);
     });
-    connect(s, &Session::memoryCaptionChanged, this, [this](const QString& caption) {
-        QString base = caption;
-        const int open = base.lastIndexOf(QLatin1Char('('));
-        if (open > 0)
-            base = base.left(open).trimmed();
-        m_ctx.captions.MemorySourceName = base;
-        m_ctx.captions.OptFECaption = caption;
-        showCaptions();
-    });
+    connect(app, &Application::sourceCaptionsChanged, this, &frmTransfer::showCaptions);
     connect(s, &Session::progress, this, [this](int value, int maximum) {
         WaitBar->setMaximum(qMax(1, maximum));
         WaitBar->setValue(qBound(0, value, qMax(1, maximum)));
     });
     connect(s, &Session::memoryTextChanged, this, [this](const QString& text) { txtSpeicher->setText(text); });
-    connect(s, &Session::statisticsReset, this, [this] {
-        m_ctx.table.Reset_Statistic();
-        lstStat->clear();
-    });
-    connect(s, &Session::memoryRead, this, &frmTransfer::showMemoryRead);
-    connect(s, &Session::dumpDecoded, this, [this](const DumpResult& dump) {
-        m_traceShown = dump.kind == MemoryKind::Trace && !dump.memoryEmpty;
-        m_traceHeader = dump.header;
-        m_ctx.statistics.MaterialAllowed = dump.kind == MemoryKind::Series;
-        if (m_traceShown) {
-            m_ctx.statistics.SetLines(
-                TraceStatisticsLines(m_lastMemoryName, dump.header, m_ctx.identity.currentUnit, m_ctx.texts));
-        }
-    });
+    // The application layer has reset the statistics.
+    connect(s, &Session::statisticsReset, lstStat, &QListWidget::clear);
+    connect(app, &Application::memoryReadDone, this, &frmTransfer::showMemoryRead);
     connect(s, &Session::onlineModeRequested, this, &frmTransfer::optOnline_Click);
-    // The first live reading puts the focus on the online option, which selects
-    // it: the table shown must be the one the reading went into.
-    connect(s, &Session::onlineFocusRequested, this, [this] {
-        if (m_source != SourceOnline)
-            optOnline_Click();
-        optOnline->setFocus();
-    });
-    connect(s, &Session::readingAdded, this, &frmTransfer::showReading);
-    connect(s, &Session::exportButtonsShown, this, [this] {
-        for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
-            w->show();
-    });
+    connect(app, &Application::rowsAdded, this, &frmTransfer::showReading);
     connect(s, &Session::batteryShown, this, &frmTransfer::showBattery);
     connect(s, &Session::messageRequested, this,
             [this](int, const QString& text) { m_prompts.warning(this, text); });
+    connect(app, &Application::messageRequested, this,
+            [this](int, const QString& text) { m_prompts.warning(this, text); });
     connect(s, &Session::keyTargetStartRequested, this, &frmTransfer::startKeyTarget);
-    connect(s, &Session::languageReloaded, this, [this] {
-        applyLanguage();
-        m_ctx.table.refreshHeaders();
-    });
 
-    connect(m_link.get(), &Link::linkReady, this, [this] {
+    connect(m_link, &Link::linkReady, this, [this] {
         if (m_awaitingConnection || m_reconnecting) {
             // Leave the link's event handler first: the procedures wait in loops of their own.
             QTimer::singleShot(0, this, &frmTransfer::afterConnected);
@@ -106,7 +76,7 @@ void frmTransfer::bindSession()
     });
     // A reconnect hides the connect button until the outcome; when the
     // instrument never answers, the button must come back or the user is stuck.
-    connect(m_link.get(), &Link::connectFailed, this, [this] {
+    connect(m_link, &Link::connectFailed, this, [this] {
         if (m_link->isConnected())
             return;
         const bool offline = m_link->state().WentOffline;
@@ -119,7 +89,7 @@ void frmTransfer::bindSession()
             txtWait->show();
         }
     });
-    connect(m_link.get(), &Link::linkLost, this, [this](int, const QString&, bool offline) {
+    connect(m_link, &Link::linkLost, this, [this](int, const QString&, bool offline) {
         // The link's view has set the captions; the table stays as it is.
         setExchangeRunning(false);
         if (!offline)
@@ -174,8 +144,8 @@ void frmTransfer::Verbindungscheck()
         txtWait->setText(m_ctx.texts.caption(53));
         return;
     }
-    cmdConnect->setText(m_ctx.texts.caption(50));
-    txtWait->setText(m_ctx.texts.caption(55));
+    // The link's view has set the connect caption and the status text
+    // ("Getrennt" after the user's disconnect, else "Nicht Verbunden").
     for (QWidget* w : {static_cast<QWidget*>(cmdLesen), static_cast<QWidget*>(cmdRefresh),
                        static_cast<QWidget*>(cmbSpeicher), static_cast<QWidget*>(lblSpeicher)})
         w->hide();
@@ -192,13 +162,7 @@ void frmTransfer::afterConnected()
     if (m_reconnecting && !m_awaitingConnection) {
         m_reconnecting = false;
         setExchangeRunning(true);
-        const QString f1 = m_ctx.identity.flag(1).trimmed();
-        if (f1 == QLatin1String("4"))
-            m_session->SpeicherInfoLesen(true);
-        else if (f1 == QLatin1String("5"))
-            m_session->SpeicherInfoDatei();
-        else
-            m_session->SubscribeLive();
+        m_app->resumeAfterReconnect();
         setExchangeRunning(false);
         Verbindungscheck();
         Q_EMIT sessionReady();
@@ -207,12 +171,12 @@ void frmTransfer::afterConnected()
     m_awaitingConnection = false;
     m_reconnecting = false;
     setExchangeRunning(true);
-    m_session->Initialisierung();
+    m_app->identify();
     Unblock_Buttons();
     Verbindungscheck();
     if (m_link->isConnected()) {
         setReadControlsByProfile();
-        m_session->afterConnect();
+        m_app->startReadings();
         Unblock_Buttons();
     }
     setExchangeRunning(false);
@@ -224,12 +188,12 @@ void frmTransfer::afterConnected()
 void frmTransfer::setReadControlsByProfile()
 {
     cmdLesen->setText(m_ctx.texts.message(30));
-    const QString f1 = m_ctx.identity.flag(1).trimmed();
-    if (f1 == QLatin1String("X")) {
+    const MemoryScheme scheme = m_ctx.identity.memoryScheme();
+    if (scheme == MemoryScheme::None) {
         cmdLesen->hide();
         optFE->hide();
         cmdRefresh->hide();
-    } else if (f1 == QLatin1String("4") || f1 == QLatin1String("5")) {
+    } else if (m_ctx.identity.hasMemories()) {
         cmdLesen->show();
         cmbSpeicher->show();
         lblSpeicher->show();
@@ -371,7 +335,7 @@ void frmTransfer::cmdLesen_Click()
         return;
     m_lastMemoryName = entry.trimmed();
     setExchangeRunning(true);
-    m_session->cmdLesen(entry);
+    m_app->readMemory(entry);
     setExchangeRunning(false);
     Unblock_Buttons();
 }
@@ -381,33 +345,21 @@ void frmTransfer::cmdRefresh_Click()
     if (m_session->busy())
         return;
     setExchangeRunning(true);
-    m_session->cmdRefresh();
+    m_app->refreshMemories();
     setExchangeRunning(false);
 }
 
-void frmTransfer::showMemoryRead(int table, const QString& memoryName, int rows)
+void frmTransfer::showMemoryRead(const MemoryReadResult& read)
 {
-    Q_UNUSED(rows);
-    if (table != MeasurementStore::MemoryTable)
-        return;
     m_source = SourceMemory;
     // A chart on show belongs to the data read before.
     if (MSChart1->isVisible())
         hideChart();
-    const QString f1 = m_ctx.identity.flag(1).trimmed();
-    if (f1 == QLatin1String("5")) {
-        // File scheme: the memory source is named after the memory file.
-        m_ctx.captions.MemorySourceName = m_ctx.texts.message(32) + QLatin1Char(' ') + memoryName;
-        m_ctx.captions.OptFECaption = m_ctx.captions.MemorySourceName + QStringLiteral(" (0)");
-    }
-    m_ctx.store.TableIndex = MeasurementStore::MemoryTable;
-    const bool trace = m_traceShown;
-    const QStringList traceLines = trace ? m_ctx.statistics.Lines() : QStringList();
-    FillMSFlexOne();
-    if (trace) {
+    showCaptions();
+    showFill(read.tableEmpty, read.scrollToRow);
+    if (read.trace) {
         // A trace memory has no table rows: its statistics and chart come
         // from the memory header and samples.
-        m_ctx.statistics.SetLines(traceLines);
         showStatistics();
         picOxel->hide();
         lstStat->show();
@@ -422,26 +374,40 @@ void frmTransfer::showMemoryRead(int table, const QString& memoryName, int rows)
         w->show();
 }
 
-void frmTransfer::showReading(int table, int row, const QString& displayText, bool stored)
+void frmTransfer::showReading(const RowsAdded& rows)
 {
-    Q_UNUSED(displayText);
-    if (table != MeasurementStore::OnlineTable)
+    if (rows.table != MeasurementStore::OnlineTable)
         return;
-    if (m_ctx.identity.flag(6) != QLatin1String("-"))
-        m_ctx.table.setHeaderDate(QDate::currentDate());
-    if (stored && row > 0 && m_source == SourceOnline && m_ctx.store.TableIndex == MeasurementStore::OnlineTable
-        && m_ctx.table.rowCount() < row) {
-        // A paired reading ("DNF") arrives as two rows under one report:
-        // each row is appended on its own so the statistics count both.
-        int scrollTo = -1;
-        for (int r = m_ctx.table.rowCount() + 1; r <= row; ++r) {
-            scrollTo = m_ctx.table.AppendLiveRow(r);
-            forwardKeys(r);
-        }
-        showFill(false, -1);
-        if (m_ctx.table.rowCount() > 2 && scrollTo >= 0)
-            MSFlex->scrollTo(m_ctx.table.index(scrollTo, 0));
+    // The first live reading puts the focus on the online option, which selects
+    // it: the table shown must be the one the reading went into.
+    if (rows.firstOnline) {
+        if (m_source != SourceOnline)
+            optOnline_Click();
+        optOnline->setFocus();
     }
+    txtSpeicher->setText(rows.displayText);
+    appendLiveRows(rows);
+    for (QWidget* w : {cmdprint, cmdWord, cmdClipboard, cmdExcel})
+        w->show();
+    Unblock_Buttons();
+}
+
+void frmTransfer::appendLiveRows(const RowsAdded& rows)
+{
+    if (!m_ctx.identity.liveCarriesDate())
+        m_ctx.table.setHeaderDate(QDate::currentDate());
+    // The grid follows the Online table only while it is shown; a later
+    // switch to it rebuilds it from the store.
+    if (rows.count() == 0 || m_source != SourceOnline || m_ctx.store.TableIndex != MeasurementStore::OnlineTable)
+        return;
+    int scrollTo = -1;
+    for (int r = m_ctx.table.rowCount() + 1; r <= rows.last; ++r) {
+        scrollTo = m_ctx.table.AppendLiveRow(r);
+        forwardKeys(r);
+    }
+    showFill(false, -1);
+    if (m_ctx.table.rowCount() > 2 && scrollTo >= 0)
+        MSFlex->scrollTo(m_ctx.table.index(scrollTo, 0));
 }
 
 } // namespace oxel::gui

@@ -4,9 +4,10 @@
 // A handler set with setReportHandler replaces the built-in one.
 #include "frmTransfer.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
+#include "Application.h"
 #include "app/AppInfo.h"
-#include "files/Evaluation.h"
+#include "Evaluation.h"
 #include "reports/DocxDocument.h"
 #include "reports/PdfReport.h"
 #include "reports/XlsxLiveInput.h"
@@ -122,7 +123,7 @@ void frmTransfer::excelReport()
     in.memoryTitle = m_lastMemoryName;
     for (int c = 0; c < 4; ++c)
         in.gridHeaders[c] = m_ctx.table.headerData(c, Qt::Horizontal).toString();
-    in.traceHeader = m_traceShown ? &m_traceHeader : nullptr;
+    in.traceHeader = m_app->traceShown() ? &m_app->traceHeader() : nullptr;
     const WorkbookInput input = WorkbookInputFromLive(in, withChart);
     const ExportResult r = ExportWorkbook(input, m_ctx.texts);
     // The material toggle may have been switched for the second block.

@@ -6,7 +6,8 @@
 #include "FlexGrid.h"
 #include "frmChartG.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
+#include "Application.h"
 #include "charts/ChartData.h"
 #include "model/Format.h"
 #include "link/Link.h"
@@ -94,7 +95,7 @@ void frmTransfer::Button_setzen()
 
 void frmTransfer::OptButton_setzen()
 {
-    if (m_ctx.identity.flag(1).trimmed() == QLatin1String("X"))
+    if (m_ctx.identity.memoryScheme() == MemoryScheme::None)
         optOnline->setFocus();
     else if (m_source == SourceOnline)
         optOnline->setFocus();
@@ -113,21 +114,36 @@ void frmTransfer::optFE_Click()
     m_source = SourceMemory;
     const auto result = m_ctx.table.SelectTable(MeasurementStore::MemoryTable);
     showFill(result.empty, result.scrollToRow);
-    if (m_traceShown && result.empty) {
-        // A trace memory has no rows: its statistics (in the current
-        // language) and its chart come back from the memory header.
-        m_ctx.statistics.SetLines(
-            TraceStatisticsLines(m_lastMemoryName, m_traceHeader, m_ctx.identity.currentUnit, m_ctx.texts));
-        showStatistics();
-        picOxel->hide();
-        lstStat->show();
-        cmdChart->show();
-        if (chartWasShown)
-            cmdChart_Click();
-    }
+    showTraceIfNoRows(result.empty, chartWasShown);
     if (!m_link->state().MeasureSubscribed)
         m_session->SubscribeLive();
     optFE->setChecked(true);
+}
+
+void frmTransfer::showTraceIfNoRows(bool tableEmpty, bool chartWasShown)
+{
+    if (!m_app->traceShown() || !tableEmpty)
+        return;
+    // Its statistics in the current language, its chart if it was on show.
+    m_ctx.statistics.SetLines(m_app->traceStatisticsLines());
+    showStatistics();
+    picOxel->hide();
+    lstStat->show();
+    cmdChart->show();
+    if (chartWasShown)
+        cmdChart_Click();
+}
+
+void frmTransfer::refreshShownTable()
+{
+    const bool chartWasShown = MSChart1->isVisible();
+    hideChart();
+    const auto result = m_ctx.table.SelectTable(m_ctx.store.TableIndex);
+    showFill(result.empty, result.scrollToRow);
+    if (m_source == SourceMemory && result.empty)
+        showTraceIfNoRows(true, chartWasShown);
+    else if (chartWasShown && !result.empty)
+        cmdChart_Click();
 }
 
 void frmTransfer::optOnline_Click()
@@ -182,7 +198,7 @@ void frmTransfer::hideChart()
     txtMittelwert->hide();
     cmdChart->setText(QStringLiteral("Chart"));
     // A trace memory has no table rows, but its statistics list is filled.
-    if (m_ctx.table.rowCount() > 0 || m_traceShown)
+    if (m_ctx.table.rowCount() > 0 || m_app->traceShown())
         lstStat->show();
 }
 
@@ -200,36 +216,9 @@ void frmTransfer::cmdChart_Click()
     MSChart1->show();
     cmdChart->setText(QStringLiteral("Stat"));
     cmdGross->show();
-    txtMittelwert->setText(QStringLiteral("_ _ _") + m_ctx.texts.statistic(4) + QLatin1Char(' ')
-                           + m_ctx.statistics.MeanText.trimmed());
+    m_chartData = std::make_unique<ChartData>(m_app->chartData());
+    txtMittelwert->setText(CompactChartCaption(*m_chartData, m_ctx.texts, m_ctx.identity));
     txtMittelwert->show();
-
-    const auto& stats = m_ctx.statistics;
-    if (m_traceShown) {
-        ChartTrace trace;
-        trace.values = m_ctx.store.TraceValues;
-        trace.unit = m_ctx.identity.currentUnit;
-        trace.minimum = m_traceHeader.traceMin;
-        trace.maximum = m_traceHeader.traceMax;
-        trace.pulseTimeMs = m_traceHeader.pulseTimeMs;
-        m_chartData = std::make_unique<ChartData>(BuildTraceChartData(trace, m_ctx.settings.limits));
-        txtMittelwert->setText(m_ctx.texts.statistic(2) + QLatin1Char(' ')
-                               + FormatValue(trace.maximum, QStringLiteral("2"), m_ctx.identity).FormattedValue.trimmed()
-                               + QStringLiteral("   ") + m_ctx.texts.statistic(3) + QLatin1Char(' ')
-                               + FormatValue(trace.minimum, QStringLiteral("2"), m_ctx.identity).FormattedValue.trimmed());
-    } else {
-        MaterialFilter material;
-        material.active = cmdMaterial->isVisible();
-        material.caption = cmdMaterial->text();
-        ChartStatistics chartStats;
-        chartStats.minimum = stats.StatMin;
-        chartStats.maximum = stats.StatMax;
-        chartStats.minText = stats.MinText;
-        chartStats.maxText = stats.MaxText;
-        chartStats.meanText = stats.MeanText;
-        m_chartData = std::make_unique<ChartData>(
-            BuildChartData(m_ctx.store, m_ctx.store.TableIndex, m_ctx.settings.limits, material, chartStats));
-    }
     MSChart1->drawCompact(*m_chartData);
 }
 

@@ -1,6 +1,6 @@
 #include "frmWerte.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "app/Texts.h"
 #include "table/Statistics.h"
@@ -81,7 +81,7 @@ frmWerte::frmWerte(AppContext& ctx, QWidget* parent)
     cmdLoeschen->setAutoDefault(false);
     cmdInfo->setAutoDefault(false);
 
-    if (ctx.identity.flag(5) == QLatin1String("-")) {
+    if (!ctx.identity.rule8020Available()) {
         chk8020->setEnabled(false);
         chk8020->setVisible(false);
         cmdInfo->setEnabled(false);

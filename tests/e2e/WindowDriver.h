@@ -108,7 +108,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 #include "TempEnv.h"
 #include "frmTransfer.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "link/Link.h"
 #include "link/Session.h"

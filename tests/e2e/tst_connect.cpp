@@ -377,9 +377,19 @@ void tst_connect::disconnectByTheConnectButton()
     QVERIFY(waitUntil([&] { return !app.window->link().isConnected(); }));
     QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Verbinden"));
     QVERIFY(app.window->link().state().DeviceAddress.isEmpty());
+    // The status says the user disconnected ("Getrennt"), not "Nicht Verbunden".
+    QCOMPARE(app.get<QLabel>("txtWait")->text(), QStringLiteral("Getrennt"));
+    QCOMPARE(app.window->link().connectionState(), ConnectionState::Disconnected);
     // The scan ended with the connection; connecting again needs a choice in the list.
     QVERIFY(!app.window->link().scanning());
+    // The connection window offers no "Reconnect" to what the user left.
+    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return app.ble()->isVisible(); }, 2000));
+    QVERIFY(!app.ble()->cmdReconnect->isVisible());
+    app.ble()->reject();
+    QVERIFY(waitUntil([&] { return !app.ble()->isVisible(); }, 2000));
     QVERIFY(app.connectThroughWindows());
+    QCOMPARE(app.window->link().connectionState(), ConnectionState::Ready);
 }
 
 void tst_connect::exitWhileConnectedDisconnectsFirst()

@@ -2,6 +2,7 @@
 // memory list and readout in both schemes, live readings, table editing,
 // .mes save and open, CSV export.
 #include "WindowDriver.h"
+#include "Application.h"
 
 #include "frmCSV.h"
 #include "frmChartG.h"
@@ -25,6 +26,8 @@
 #include <QGuiApplication>
 #include <QtTest>
 #include <QXYSeries>
+#include <QCategoryAxis>
+#include <QChart>
 
 using namespace oxel;
 using namespace oxel::gui;
@@ -737,6 +740,23 @@ void tst_readout::traceMemoryShowsItsStatisticsAndChart()
     QVERIFY(!stat->isVisible());
     QCOMPARE(app.get<QPushButton>("cmdChart")->text(), QStringLiteral("Stat"));
     QVERIFY(app.get<QLabel>("txtMittelwert")->text().startsWith(QStringLiteral("Maximum")));
+    // The curve is exactly the samples: the store keeps them from index 1,
+    // the first point is the first sample, the last axis label the count.
+    {
+        const int samples = app.window->application().traceHeader().sampleCount;
+        const QVector<double>& stored = app.ctx->store.TraceValues;
+        QVERIFY(samples > 1);
+        QVERIFY(stored.size() > samples);
+        QChart* chart = app.window->MSChart1->chart();
+        auto* line = qobject_cast<QXYSeries*>(chart->series().value(0));
+        QVERIFY(line);
+        QCOMPARE(int(line->count()), samples);
+        QCOMPARE(line->at(0), QPointF(1, stored.at(1)));
+        QCOMPARE(line->at(samples - 1), QPointF(samples, stored.at(samples)));
+        auto* x = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(x);
+        QCOMPARE(x->categoriesLabels().value(x->count() - 1), QString::number(samples));
+    }
     // "Stat" brings the trace statistics back (the table has no rows), "Chart" the curve again.
     app.click("cmdChart");
     QVERIFY(!app.get<QWidget>("MSChart1")->isVisible());

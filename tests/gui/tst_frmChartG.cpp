@@ -4,7 +4,7 @@
 #include "ChartView.h"
 #include "frmChartG.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>

@@ -3,7 +3,7 @@
 
 #include "frmInfo.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 
 #include <QtTest>

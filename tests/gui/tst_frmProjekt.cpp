@@ -3,7 +3,7 @@
 
 #include "frmProjekt.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "app/DateText.h"
 #include "app/TextCodec.h"

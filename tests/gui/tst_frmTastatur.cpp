@@ -3,7 +3,7 @@
 
 #include "frmTastatur.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 
 #include <QDir>

@@ -10,7 +10,7 @@
 
 #include "frmTime.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 
 #include <QtTest>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "SingleInstance.h"
 #include "frmTransfer.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "app/TextCodec.h"
 #include "sim/SimBleClient.h"
@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -94,6 +95,7 @@ private slots:
     void everyControlHasItsName();
     void blockAndUnblockCoverExactlyTheTwenty();
     void languageSwitchWhileNotConnected();
+    void languageSwitchRedoesStatisticsAndReadingBox();
     void versionBoxWithoutConnection();
     void manualThatCannotBeShownGivesTheMessage_data();
     void manualThatCannotBeShownGivesTheMessage();
@@ -225,6 +227,40 @@ void tst_frmTransfer::languageSwitchWhileNotConnected()
     QVERIFY(log.contains(QStringLiteral("Voreinstellungen: SS")));
     QVERIFY(log.contains(QStringLiteral("Voreinstellungen: PI")));
     QVERIFY(log.indexOf(QStringLiteral("Voreinstellungen: SS")) < log.indexOf(QStringLiteral("Voreinstellungen: PI")));
+}
+
+// Without a link the switch still renders the statistics list of the shown
+// table and the reading box ("BEREIT"/"READY") in the new language.
+void tst_frmTransfer::languageSwitchRedoesStatisticsAndReadingBox()
+{
+    Fixture f;
+    for (int i = 1; i <= 3; ++i) {
+        MeasurementRow& r = f.ctx->store.row(i);
+        r.Number = i;
+        r.Value = 8 + 2 * i;
+        r.Unit = QStringLiteral("µm");
+        r.DateText = QStringLiteral("15.07.2024");
+        r.TimeText = QStringLiteral("12:00:0%1").arg(i);
+    }
+    f.ctx->table.Reset_Statistic();
+    f.window->FillMSFlexOne();
+    auto* stat = f.get<QListWidget>("lstStat");
+    auto listed = [stat](const char* word) {
+        for (int i = 0; i < stat->count(); ++i)
+            if (stat->item(i)->text().startsWith(QLatin1String(word)))
+                return true;
+        return false;
+    };
+    auto* box = f.get<QLineEdit>("txtSpeicher");
+    QVERIFY(listed("Anzahl"));
+    f.get<QAction>("English")->trigger();
+    QVERIFY(listed("Count"));
+    QVERIFY(!listed("Anzahl"));
+    QCOMPARE(box->text(), QStringLiteral("READY"));
+    QCOMPARE(f.ctx->table.rowCount(), 3);
+    f.get<QAction>("German")->trigger();
+    QVERIFY(listed("Anzahl"));
+    QCOMPARE(box->text(), QStringLiteral("BEREIT"));
 }
 
 void tst_frmTransfer::versionBoxWithoutConnection()

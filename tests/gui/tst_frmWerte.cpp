@@ -4,7 +4,7 @@
 
 #include "frmWerte.h"
 
-#include "app/AppContext.h"
+#include "AppContext.h"
 
 #include <QtTest>
 #include <memory>

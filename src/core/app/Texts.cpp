@@ -191,8 +191,10 @@ Texts::Texts()
 
 void Texts::setLanguage(int language)
 {
+    const int previous = m_language;
     m_language = language > 1 ? 1 : (language < 0 ? 0 : language);
     SetDateTextLanguage(m_language);
+    Q_EMIT languageChanged(previous, m_language);
 }
 
 QString Texts::text(Table table, int entry, int language) const

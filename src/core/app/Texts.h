@@ -1,6 +1,9 @@
 #pragma once
 // The three bilingual text tables (captions 0..60, messages 0..100,
 // statistics labels 0..20) and the current language (0 German, 1 English).
+// Every language switch (menu, per-instrument language file, start-up) is
+// announced by languageChanged; the views and caption holders listen to it.
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -10,7 +13,8 @@ namespace oxel {
 
 class EventLog;
 
-class Texts {
+class Texts : public QObject {
+    Q_OBJECT
 public:
     enum Table { Caption, Message, Statistic };
 
@@ -18,6 +22,8 @@ public:
 
     int language() const { return m_language; }
     // Values above 1 are limited to 1 (a stored "3" gives English); below 0 give 0.
+    // Announces the switch also when the language stays the same: a switch
+    // re-applies every caption.
     void setLanguage(int language);
 
     // Text of the current language. Unlisted entries and entries outside the
@@ -31,6 +37,9 @@ public:
     // Start-up step "fill the message and statistics tables": writes "Hallo"
     // to the log. The tables themselves are complete from construction on.
     void fillMessageTables(EventLog* log);
+
+Q_SIGNALS:
+    void languageChanged(int previousLanguage, int language);
 
 private:
     int m_language = 0;

@@ -259,8 +259,8 @@ MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id)
 {
     MesParseResult res;
     const QStringList lines = SplitLines(text);
-    const bool noTypeCodes = id.flag(4) == QLatin1String("0");
-    const bool profileStamp = id.flag(6) == QLatin1String("-");
+    const bool noTypeCodes = id.lacksTypeCodes();
+    const bool profileStamp = id.liveCarriesDate();
 
     int i = 0;
     while (i < lines.size() && !startsWithDigit(lines.at(i)))

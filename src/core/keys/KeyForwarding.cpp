@@ -106,15 +106,17 @@ bool ApplyKeyWindow(KeySettings& settings, KeyWindowValues& values)
     settings.KeyLineEnd = values.optEnter ? QStringLiteral("ENTER") : QStringLiteral("KEINS");
     settings.KeyForwardEnabled = values.chkTastatur;
     bool targetChanged = false;
-    if (values.txtAnwendung != settings.KeyTargetApp && settings.KeyForwardEnabled) {
+    if (values.txtAnwendung != settings.KeyTargetApp) {
+        // The path is kept even while forwarding is off, so switching it on
+        // later does not lose what was chosen.
         settings.KeyTargetApp = values.txtAnwendung;
-        targetChanged = true;
+        targetChanged = settings.KeyForwardEnabled;
     }
     if (settings.KeyForwardEnabled && (values.txtAnwendung.isEmpty() || values.txtAnwendung == QLatin1String(" "))) {
         values.chkTastatur = false;
         settings.KeyForwardEnabled = false;
     }
-    QString flags = settings.KeyIncludeFlags.leftJustified(4, QLatin1Char('0'));
+    QString flags = settings.KeyIncludeFlags.leftJustified(4, QLatin1Char('0'), true);
     auto set = [&](int position, bool on) { flags[position - 1] = on ? QLatin1Char('1') : QLatin1Char('0'); };
     set(1, values.chkNr);
     set(3, values.chkEinheit);

@@ -62,8 +62,9 @@ struct KeyWindowValues {
 };
 // Window load: the values shown for the settings ("0000" for empty flags).
 KeyWindowValues KeyWindowFromSettings(const KeySettings& settings);
-// cmdOk steps 1-5: updates `settings` from the window. Returns true when the
-// target changed (the started mark must be cleared). `values.chkTastatur` is
+// cmdOk steps 1-5: updates `settings` from the window (the target path also
+// while forwarding is off). Returns true when the target of an enabled
+// forwarding changed (the started mark must be cleared). `values.chkTastatur` is
 // unticked when forwarding was on with an empty target.
 bool ApplyKeyWindow(KeySettings& settings, KeyWindowValues& values);
 

@@ -1,5 +1,9 @@
 #include "link/Identification.h"
 
+#include "app/AppInfo.h"
+
+#include <QDir>
+
 #include <functional>
 
 namespace oxel {
@@ -110,16 +114,73 @@ QString ProfileForModel(DeviceModel model)
     }
 }
 
-QString BatteryGlyph(double value, const QString& flag1)
+ProductView ChooseProductView(DeviceModel model, bool frmPicShown, const QString& ruleBranding,
+                              const QString& serialNumber, const ProductData& data)
+{
+    ProductView v;
+    v.frmPicShown = frmPicShown;
+    v.brandingCode = ruleBranding;
+    const QString folder = data.folder.isEmpty() ? DataFolder() : data.folder;
+    const QDir dir(folder);
+    switch (model) {
+    case DeviceModel::ThicknessA:
+    case DeviceModel::ThickLayerA:
+    case DeviceModel::FerriteB:
+    case DeviceModel::PermeabilityA:
+    case DeviceModel::FieldmeterA:
+    case DeviceModel::FieldmeterB:
+    case DeviceModel::FieldmeterC:
+    case DeviceModel::FluxmeterA:
+        if (v.brandingCode.isEmpty()) {
+            v.picturePath = data.picturePath(model);
+        } else {
+            v.picturePath = dir.filePath(QStringLiteral("leer.png"));
+            v.lblNameShown = true;
+        }
+        break;
+    case DeviceModel::ThicknessB:
+    case DeviceModel::FieldmeterD:
+        v.picturePath = data.picturePath(model);
+        v.pictureStretched = true;
+        break;
+    case DeviceModel::FerriteA:
+        v.frmPicShown = false;
+        v.picturePath = data.picturePath(model);
+        v.pictureStretched = true;
+        break;
+    default:
+        break;
+    }
+
+    // A serial number inside a branding row's range decides the branding.
+    const QString bySerial = data.brandingForSerial(serialNumber);
+    if (!bySerial.isEmpty())
+        v.brandingCode = bySerial;
+    const BrandingRow* row = v.brandingCode.isEmpty() ? nullptr : data.branding(v.brandingCode);
+    if (row) {
+        v.logoPath = dir.filePath(row->logo);
+        v.iconPath = dir.filePath(row->icon);
+        v.companyCaption = row->caption;
+    } else {
+        v.brandingCode.clear();
+        v.framePicturePath = dir.filePath(data.ownBranding.frame);
+        v.logoPath = dir.filePath(data.ownBranding.logo);
+        v.iconPath = dir.filePath(data.ownBranding.icon);
+        v.companyCaption = data.ownBranding.caption;
+    }
+    v.brandColour = data.ownBranding.colour;
+    return v;
+}
+
+QString BatteryGlyph(double value, int protocolLevel)
 {
     if (value == 0.0)
         return {};
-    const QString f = flag1.trimmed();
     double full = 0, low = 0;
-    if (f == QLatin1String("4")) {
+    if (protocolLevel == 4) {
         full = 1.4;
         low = 1.1;
-    } else if (f == QLatin1String("5")) {
+    } else if (protocolLevel == 5) {
         full = 4.3;
         low = 3.5;
     } else {

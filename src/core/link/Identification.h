@@ -24,12 +24,31 @@ struct IdentificationResult {
 // later match overrides an earlier one.
 IdentificationResult IdentifyDevice(const QString& deviceName, const ProductData& data);
 
+// What the main window shows of an identified instrument: its picture and
+// the branding (own, or a partner's by identification rule or serial range).
+struct ProductView {
+    bool frmPicShown = true;
+    QString brandingCode;          // empty: own branding
+    QString picturePath;           // empty: none
+    bool pictureStretched = false;
+    bool lblNameShown = false;     // partner instruments show their name instead of the picture
+    QString framePicturePath;      // own branding only
+    QString logoPath;
+    QString iconPath;
+    QString companyCaption;
+    QColor brandColour;
+};
+// frmPicShown and ruleBranding as identification left them; a serial number
+// inside a branding row's range overrides the rule's branding.
+ProductView ChooseProductView(DeviceModel model, bool frmPicShown, const QString& ruleBranding,
+                              const QString& serialNumber, const ProductData& data);
+
 // Seven capability flags of a model; empty for a model without a profile
 // (the caller then keeps the previous profile).
 QString ProfileForModel(DeviceModel model);
 
 // Battery glyph by profile flag 1: "J" full, "K" medium, "L" low; empty when
 // nothing is shown (value 0 or another profile).
-QString BatteryGlyph(double value, const QString& profileFlag1);
+QString BatteryGlyph(double value, int protocolLevel);
 
 } // namespace oxel

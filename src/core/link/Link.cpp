@@ -21,6 +21,9 @@ Link::Link(BleClient& client, DeviceIdentity& identity, const Texts& texts, cons
     : QObject(parent), m_client(client), m_id(identity), m_texts(texts), m_log(log), m_products(products)
 {
     qRegisterMetaType<oxel::LinkView>();
+    qRegisterMetaType<oxel::ConnectionState>();
+    // The link's captions follow every language switch.
+    connect(&m_texts, &Texts::languageChanged, this, &Link::retranslate);
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &Link::onTimerTick);
     connect(&m_client, &BleClient::advertisement, this, &Link::onAdvertisement);
@@ -108,6 +111,72 @@ void Link::onScanStopped()
     emitView();
 }
 
+QString ConnectionStateName(ConnectionState state)
+{
+    switch (state) {
+    case ConnectionState::Idle: return QStringLiteral("Idle");
+    case ConnectionState::Connecting: return QStringLiteral("Connecting");
+    case ConnectionState::Discovering: return QStringLiteral("Discovering");
+    case ConnectionState::Ready: return QStringLiteral("Ready");
+    case ConnectionState::Disconnecting: return QStringLiteral("Disconnecting");
+    case ConnectionState::Disconnected: return QStringLiteral("Disconnected");
+    case ConnectionState::Lost: return QStringLiteral("Lost");
+    }
+    return {};
+}
+
+bool ConnectionTransitionAllowed(ConnectionState from, ConnectionState to)
+{
+    using S = ConnectionState;
+    // The user may disconnect at any time; a disconnect ends only as such.
+    if (to == S::Disconnecting)
+        return from != S::Disconnecting;
+    if (from == S::Disconnecting)
+        return to == S::Disconnected;
+    switch (to) {
+    case S::Connecting:  // a first attempt, a retry, "ReConnect" (also of a link that is up)
+        return true;
+    case S::Discovering: // also a late connect after an attempt was given up
+        return from == S::Connecting || from == S::Discovering || from == S::Lost;
+    case S::Ready:
+        return from == S::Connecting || from == S::Discovering;
+    case S::Lost:        // a loss, a failed attempt, an attempt given up
+        return from != S::Idle && from != S::Disconnected;
+    case S::Disconnected:
+    case S::Idle:
+    case S::Disconnecting:
+        return false;
+    }
+    return false;
+}
+
+bool Link::setConnectionState(ConnectionState next)
+{
+    if (next == m_connection)
+        return true;
+    if (!ConnectionTransitionAllowed(m_connection, next)) {
+        log(QStringLiteral("Verbindungszustand ") + ConnectionStateName(m_connection) + QStringLiteral(" -> ") +
+            ConnectionStateName(next) + QStringLiteral(" nicht erlaubt"));
+        return false;
+    }
+    m_connection = next;
+    Q_EMIT connectionStateChanged(next);
+    return true;
+}
+
+ScanLine ParseScanLine(const QString& line)
+{
+    ScanLine s;
+    s.address = Mid(line, 6, 12).trimmed();
+    // The name runs from character 25 up to the RSSI part, at most 20 characters.
+    QString name = Mid(line, 25);
+    const int rssi = name.lastIndexOf(QStringLiteral("       RSSI: "));
+    if (rssi >= 0)
+        name.truncate(rssi);
+    s.name = name.left(20);
+    return s;
+}
+
 void Link::onAdvertisement(const QString& address, const QString& name, int rssi)
 {
     for (const QString& l : std::as_const(m_lines))
@@ -143,14 +212,9 @@ void Link::cmdConnectB_Click(int selectedRow)
         Q_EMIT messageRequested(79, kCrLf + message(79));
         return;
     }
-    const QString line = m_lines.at(selectedRow);
-    const QString address = Mid(line, 6, 12).trimmed();
-    // The name runs from character 25 up to the RSSI part, at most 20 characters.
-    QString name = Mid(line, 25);
-    const int rssi = name.lastIndexOf(QStringLiteral("       RSSI: "));
-    if (rssi >= 0)
-        name.truncate(rssi);
-    name = name.left(20);
+    const ScanLine scanned = ParseScanLine(m_lines.at(selectedRow));
+    const QString address = scanned.address;
+    const QString name = scanned.name;
     m_state.DeviceAddress = address;
     m_state.DeviceName = name;
     emitView();
@@ -166,7 +230,7 @@ void Link::connectTo(const QString& address, const QString& name)
     m_state.DeviceAddress = address;
     m_state.DeviceName = name;
     m_id.deviceName = name;
-    m_connecting = true;
+    setConnectionState(ConnectionState::Connecting);
     m_view.busyCursor = true;
     m_view.logText = message(77) + address;
     emitView();
@@ -196,7 +260,7 @@ void Link::DiscoverAll()
 {
     m_state.TimeoutTicks = 0;
     m_state.TimeoutLimit = m_limits.answerTicks;
-    m_discovering = true;
+    setConnectionState(ConnectionState::Discovering);
     armTimer(m_limits.discoveryTickMs);
     if (m_products.unfilteredDiscovery(m_state.DeviceName))
         m_client.discover(QString());
@@ -241,15 +305,13 @@ void Link::onDiscovered(int kind, const QString& serviceId, const QString& chara
     if (!s.DataService.isEmpty() && !s.MeasureCharacteristic.isEmpty() &&
         (!s.ProbeService.isEmpty() || (!s.StorageInfoCharacteristic.isEmpty() && !s.StorageDataCharacteristic.isEmpty())))
         s.DataChannelReady = true;
-    if (m_discovering && channelsReady())
+    if (m_connection == ConnectionState::Discovering && channelsReady())
         finishConnected();
     Q_EMIT stateChanged();
 }
 
 void Link::finishConnected()
 {
-    m_discovering = false;
-    m_connecting = false;
     m_timer.stop();
     m_state.TimeoutTicks = 0;
     m_state.TimeoutLimit = m_limits.answerTicks;
@@ -265,6 +327,7 @@ void Link::finishConnected()
             ++m_autoReconnects;
             Reconnect();
         } else {
+            setConnectionState(ConnectionState::Lost);
             m_client.disconnectFromDevice();
             Q_EMIT connectFailed();
         }
@@ -284,6 +347,7 @@ void Link::finishConnected()
     m_view.waitTextShown = true;
     m_state.Connected = true;
     m_state.WentOffline = false;
+    setConnectionState(ConnectionState::Ready);
     m_view.windowHidden = true;
     emitView();
     Q_EMIT connectedChanged(true);
@@ -323,8 +387,7 @@ WaitOutcome Link::waitConnected(int timeoutMs)
     disconnect(c2);
     if (outcome == WaitOutcome::Timeout) {
         // Leave no half-open attempt behind.
-        m_discovering = false;
-        m_connecting = false;
+        setConnectionState(ConnectionState::Lost);
         m_timer.stop();
         m_ownDisconnect = true;
         m_client.disconnectFromDevice();
@@ -353,9 +416,11 @@ void Link::onDisconnected(int reason, const QString& text)
     m_state.DataChannelReady = false;
     m_state.Connected = false;
     m_state.MeasureSubscribed = false;
-    m_view.logText = QStringLiteral("Disconnected ") + QString::number(reason) + text;
+    m_view.logText = QStringLiteral("Disconnected ") + QString::number(reason) + QStringLiteral(" (") + text
+                     + QLatin1Char(')');
     m_view.reconnectCaption = QStringLiteral("Reconnect ") + m_state.DeviceName;
-    m_view.reconnectShown = true;
+    // After the user's own disconnect there is nothing to reconnect to.
+    m_view.reconnectShown = !userDisconnected();
     // Whatever was under way is over.
     m_timer.stop();
     m_state.TimeoutTicks = 0;
@@ -366,16 +431,16 @@ void Link::onDisconnected(int reason, const QString& text)
     if (m_exchange != Exchange::Idle && !exchangeEnded())
         m_exchange = Exchange::NoAnswer;
     m_subscribeRequested = false;
-    const bool wasAttempt = m_connecting || m_discovering;
-    m_discovering = false;
+    const bool wasAttempt = attemptUnderWay();
+    // The attempt of "ReConnect" goes on after its own disconnect.
+    if (m_connection != ConnectionState::Idle && !userDisconnected() && !(wasAttempt && m_ownDisconnect))
+        setConnectionState(ConnectionState::Lost);
     emitView();
     if (wasConnected)
         Q_EMIT connectedChanged(false);
     Q_EMIT linkLost(reason, text, offline);
-    if (wasAttempt && !m_ownDisconnect) {
-        m_connecting = false;
+    if (wasAttempt && !m_ownDisconnect)
         Q_EMIT connectFailed();
-    }
     Q_EMIT stateChanged();
 }
 
@@ -387,7 +452,7 @@ void Link::Reconnect()
     if (m_state.DeviceAddress.isEmpty())
         return;
     m_ownDisconnect = true;
-    m_connecting = true;
+    setConnectionState(ConnectionState::Connecting);
     m_client.disconnectFromDevice();
     log(QStringLiteral("REconnect1"));
     const QString address = m_state.DeviceAddress;
@@ -404,14 +469,12 @@ void Link::Reconnect()
 
 void Link::BLEDisconnect(bool clearAddress)
 {
-    if (m_inDisconnect)
+    if (m_connection == ConnectionState::Disconnecting)
         return;
-    m_inDisconnect = true;
+    setConnectionState(ConnectionState::Disconnecting);
     ++m_attempt;
     const bool wasConnected = m_state.Connected;
     m_ownDisconnect = true;
-    m_connecting = false;
-    m_discovering = false;
     m_client.disconnectFromDevice();
     m_client.disconnectFromDevice();
     pause(m_limits.reconnectPauseMs);
@@ -431,13 +494,14 @@ void Link::BLEDisconnect(bool clearAddress)
     m_view.waitTextShown = true;
     m_view.waitText = caption(51);
     m_view.connectBCaption = caption(50);
+    m_view.reconnectShown = false;
     m_view.label1Text = message(79);
     m_view.scanEnabled = true;
     m_view.busyCursor = false;
     if (clearAddress)
         m_state.DeviceAddress.clear();
     m_ownDisconnect = false;
-    m_inDisconnect = false;
+    setConnectionState(ConnectionState::Disconnected);
     emitView();
     if (wasConnected)
         Q_EMIT connectedChanged(false);
@@ -458,7 +522,7 @@ void Link::retranslate()
         m_view.waitText = message(72);
     } else {
         m_view.mainConnectCaption = caption(50);
-        m_view.waitText = caption(55);
+        m_view.waitText = notConnectedText();
     }
     emitView();
 }
@@ -469,7 +533,7 @@ bool Link::Verbindungscheck()
         m_view.waitText = caption(53);
     } else {
         m_view.mainConnectCaption = caption(50);
-        m_view.waitText = caption(55);
+        m_view.waitText = notConnectedText();
         m_view.picBthShown = false;
     }
     emitView();
@@ -495,12 +559,12 @@ void Link::onError(int number, const QString& text)
         Q_EMIT stateChanged();
         return;
     }
-    const bool attempt = m_connecting || m_discovering;
+    const bool attempt = attemptUnderWay();
     log(QStringLiteral("BLECLient Error") + QString::number(number) + QLatin1Char(' ') + text);
     Q_EMIT messageRequested(-1, QStringLiteral("BLECLient Error") + QString::number(number) + QLatin1Char(' ') + text);
     // A fault of a request without a link (or of our own disconnect) needs no
     // further disconnect: that would only raise the next error.
-    if (!m_inDisconnect && (m_state.Connected || attempt))
+    if (m_connection != ConnectionState::Disconnecting && (m_state.Connected || attempt))
         BLEDisconnect(false);
     if (attempt)
         Q_EMIT connectFailed();
@@ -529,7 +593,7 @@ void Link::onTimerTick()
 
 void Link::timerExpired()
 {
-    if (m_discovering) {
+    if (m_connection == ConnectionState::Discovering) {
         finishConnected();
         return;
     }

@@ -23,6 +23,29 @@ class Texts;
 
 enum class WaitOutcome { Done, Timeout, LinkLost };
 
+// Where the connection stands. One state instead of a set of flags; every
+// change goes through Link::setConnectionState, which admits only the
+// transitions of ConnectionTransitionAllowed.
+enum class ConnectionState {
+    Idle,          // not connected since the start
+    Connecting,    // a connect request is out (first attempt, retry or "ReConnect")
+    Discovering,   // connected; services and characteristics are being found
+    Ready,         // both channels known: the link is up
+    Disconnecting, // the user's disconnect is under way
+    Disconnected,  // the user disconnected
+    Lost,          // the link went down by itself, or an attempt failed
+};
+QString ConnectionStateName(ConnectionState state);
+bool ConnectionTransitionAllowed(ConnectionState from, ConnectionState to);
+
+// One line of the scan list: "MAC: " address " Name: " name "       RSSI: " n.
+struct ScanLine {
+    QString address;
+    QString name; // at most 20 characters, as the connection keeps it
+};
+// The address and name of a scan-list line.
+ScanLine ParseScanLine(const QString& line);
+
 // What the connection window (BLE) and the main window's connection area show.
 struct LinkView {
     // Connection window.
@@ -80,6 +103,7 @@ public:
     // Copies Connected into the view (the main window's connected state).
     bool Verbindungscheck();
     bool isConnected() const { return m_state.Connected; }
+    ConnectionState connectionState() const { return m_connection; }
     // Re-reads every caption of the view in the current language (after a
     // language switch) and emits it.
     void retranslate();
@@ -149,6 +173,7 @@ Q_SIGNALS:
     void batteryValueChanged(double value);
     // After every handled event: waits re-check their conditions.
     void stateChanged();
+    void connectionStateChanged(oxel::ConnectionState state);
 
 private:
     void onAdvertisement(const QString& address, const QString& name, int rssi);
@@ -164,6 +189,18 @@ private:
     void onError(int number, const QString& text);
     void onTimerTick();
 
+    // False (and logged) when the lifecycle does not allow the change.
+    bool setConnectionState(ConnectionState next);
+    bool attemptUnderWay() const
+    {
+        return m_connection == ConnectionState::Connecting || m_connection == ConnectionState::Discovering;
+    }
+    bool userDisconnected() const
+    {
+        return m_connection == ConnectionState::Disconnecting || m_connection == ConnectionState::Disconnected;
+    }
+    // txtWait without a link: "Getrennt" after the user's disconnect, else "Nicht Verbunden".
+    QString notConnectedText() const { return caption(userDisconnected() ? 51 : 55); }
     void armTimer(int intervalMs);
     void timerExpired();
     void finishConnected();
@@ -191,8 +228,7 @@ private:
     QStringList m_lines;
     bool m_scanning = false;
     bool m_scanRequested = false;
-    bool m_discovering = false;
-    bool m_connecting = false;
+    ConnectionState m_connection = ConnectionState::Idle;
     int m_autoReconnects = 0;
     Exchange m_exchange = Exchange::Idle;
     bool m_listingIncomplete = false;
@@ -201,7 +237,6 @@ private:
     bool m_subscribeRequested = false;
     bool m_subscribeOn = false;
     bool m_ownDisconnect = false;
-    bool m_inDisconnect = false;
     int m_attempt = 0;               // bumps with every connect request and user disconnect
 public:
     // The last subscribe or unsubscribe request was refused by the client.
@@ -215,3 +250,4 @@ private:
 } // namespace oxel
 
 Q_DECLARE_METATYPE(oxel::LinkView)
+Q_DECLARE_METATYPE(oxel::ConnectionState)

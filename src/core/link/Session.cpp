@@ -69,6 +69,7 @@ Session::Session(SessionParts parts, const ProductData& products, QObject* paren
       m_products(products)
 {
     qRegisterMetaType<oxel::SessionView>();
+    qRegisterMetaType<oxel::RowsAdded>();
     connect(&m_link, &Link::liveReading, this, [this](const QString& v) {
         if (m_busy)
             m_heldLive.append(v);
@@ -219,62 +220,18 @@ SessionResult Session::Initialisierung()
     m_view.model = m_id.model;
     m_view.family = m_id.family;
     m_view.lblNameCaption = name;
-    m_view.lblNameShown = false;
-
-    // Device picture.
-    m_view.picturePath.clear();
-    m_view.pictureStretched = false;
-    switch (m_id.model) {
-    case DeviceModel::ThicknessA:
-    case DeviceModel::ThickLayerA:
-    case DeviceModel::FerriteB:
-    case DeviceModel::PermeabilityA:
-    case DeviceModel::FieldmeterA:
-    case DeviceModel::FieldmeterB:
-    case DeviceModel::FieldmeterC:
-    case DeviceModel::FluxmeterA:
-        if (m_view.brandingCode.isEmpty()) {
-            m_view.picturePath = m_products.picturePath(m_id.model);
-        } else {
-            m_view.picturePath = QDir(m_products.folder.isEmpty() ? DataFolder() : m_products.folder)
-                                     .filePath(QStringLiteral("leer.png"));
-            m_view.lblNameShown = true;
-        }
-        break;
-    case DeviceModel::ThicknessB:
-    case DeviceModel::FieldmeterD:
-        m_view.picturePath = m_products.picturePath(m_id.model);
-        m_view.pictureStretched = true;
-        break;
-    case DeviceModel::FerriteA:
-        m_view.frmPicShown = false;
-        m_view.picturePath = m_products.picturePath(m_id.model);
-        m_view.pictureStretched = true;
-        break;
-    default:
-        break;
-    }
-
-    // A serial number inside a branding row's range decides the branding.
-    const QString bySerial = m_products.brandingForSerial(m_id.deviceSerialNumber);
-    if (!bySerial.isEmpty())
-        m_view.brandingCode = bySerial;
-    const QString folder = m_products.folder.isEmpty() ? DataFolder() : m_products.folder;
-    const QDir dir(folder);
-    const BrandingRow* row = m_view.brandingCode.isEmpty() ? nullptr : m_products.branding(m_view.brandingCode);
-    if (row) {
-        m_view.framePicturePath.clear();
-        m_view.logoPath = dir.filePath(row->logo);
-        m_view.iconPath = dir.filePath(row->icon);
-        m_view.companyCaption = row->caption;
-    } else {
-        m_view.brandingCode.clear();
-        m_view.framePicturePath = dir.filePath(m_products.ownBranding.frame);
-        m_view.logoPath = dir.filePath(m_products.ownBranding.logo);
-        m_view.iconPath = dir.filePath(m_products.ownBranding.icon);
-        m_view.companyCaption = m_products.ownBranding.caption;
-    }
-    m_view.brandColour = m_products.ownBranding.colour;
+    const ProductView pv = ChooseProductView(m_id.model, m_view.frmPicShown, m_view.brandingCode,
+                                             m_id.deviceSerialNumber, m_products);
+    m_view.frmPicShown = pv.frmPicShown;
+    m_view.brandingCode = pv.brandingCode;
+    m_view.picturePath = pv.picturePath;
+    m_view.pictureStretched = pv.pictureStretched;
+    m_view.lblNameShown = pv.lblNameShown;
+    m_view.framePicturePath = pv.framePicturePath;
+    m_view.logoPath = pv.logoPath;
+    m_view.iconPath = pv.iconPath;
+    m_view.companyCaption = pv.companyCaption;
+    m_view.brandColour = pv.brandColour;
 
     // Connection header.
     log(QStringLiteral("Logdatei ") + DateTimeText(now()));
@@ -289,7 +246,7 @@ SessionResult Session::Initialisierung()
         m_id.profile = profile;
     m_view.profile = m_id.profile;
     m_id.unitsConvertedByDevice = false;
-    if (m_id.flag(1).trimmed() == QLatin1String("5")) {
+    if (m_id.memoryScheme() == MemoryScheme::File) {
         o = command(QStringLiteral("$gpi!"), [&] { return st.WaitCode == Wait::Done; });
         if (lost(o))
             return fail(QStringLiteral("Initialisierung $gpi!"), WaitOutcome::LinkLost);
@@ -311,8 +268,8 @@ SessionResult Session::Initialisierung()
         }
     }
     m_view.unitsConvertedByDevice = m_id.unitsConvertedByDevice;
-    m_view.rule8020Available = m_id.flag(5) != QLatin1String("-");
-    m_view.clockMenuShown = m_id.flag(2) == QLatin1String("L");
+    m_view.rule8020Available = m_id.rule8020Available();
+    m_view.clockMenuShown = m_id.hasClock();
 
     // Tables and counters start afresh.
     m_view.connectionDate = now().toString(QStringLiteral("dd.MM.yyyy"));
@@ -340,7 +297,7 @@ SessionResult Session::Initialisierung()
         log(QStringLiteral("Keine Antwort auf $gcv!"));
         answerMissing = true;
     }
-    Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.flag(1)));
+    Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.protocolLevel()));
     if (answerMissing)
         return fail(QStringLiteral("Initialisierung"), WaitOutcome::Timeout);
     Q_EMIT procedureFinished(QStringLiteral("Initialisierung"), SessionResult::Ok);
@@ -353,20 +310,12 @@ SessionResult Session::afterConnect()
         return SessionResult::Busy;
     if (!m_link.isConnected())
         return SessionResult::NotConnected;
-    if (m_settings) {
-        if (auto err = m_settings->Voreinstellungen(QStringLiteral("PI")))
-            Q_EMIT messageRequested(-1, *err);
-        if (auto err = m_settings->Voreinstellungen(QStringLiteral("LL")))
-            Q_EMIT messageRequested(-1, *err);
-    }
-    const QString f1 = m_id.flag(1).trimmed();
-    if (f1 == QLatin1String("4") || f1 == QLatin1String("5") || f1 == QLatin1String("X"))
+    const MemoryScheme scheme = m_id.memoryScheme();
+    if (scheme != MemoryScheme::Unknown)
         Q_EMIT onlineModeRequested();
-    SessionResult r = SessionResult::Ok;
-    if (f1 == QLatin1String("4"))
-        r = SpeicherInfoLesen(true);
-    else if (f1 == QLatin1String("5"))
-        r = SpeicherInfoDatei();
+    SessionResult r = listMemories();
+    if (r == SessionResult::NoMemory)
+        r = SessionResult::Ok;
     // Instruments without a memory scheme get their live readings too.
     if (m_link.isConnected() && !m_link.state().MeasureSubscribed && !m_busy) {
         BusyScope busy(*this);
@@ -375,20 +324,14 @@ SessionResult Session::afterConnect()
     return r;
 }
 
-SessionResult Session::ReConnect()
+SessionResult Session::listMemories()
 {
-    if (m_busy)
-        return SessionResult::Busy;
-    m_link.Reconnect();
-    const WaitOutcome o = m_link.waitConnected(m_link.limits().connectWaitMs);
-    if (o != WaitOutcome::Done)
-        return fail(QStringLiteral("Reconnect"), o == WaitOutcome::Timeout ? o : WaitOutcome::LinkLost);
-    const QString f1 = m_id.flag(1).trimmed();
-    if (f1 == QLatin1String("5"))
+    const MemoryScheme scheme = m_id.memoryScheme();
+    if (scheme == MemoryScheme::File)
         return SpeicherInfoDatei();
-    if (f1 == QLatin1String("4"))
+    if (scheme == MemoryScheme::Storage)
         return SpeicherInfoLesen(true);
-    return SessionResult::Ok;
+    return SessionResult::NoMemory;
 }
 
 // ---------------------------------------------------------------- memory list
@@ -404,6 +347,7 @@ SessionResult Session::SpeicherInfoDatei()
         return fail(proc, WaitOutcome::LinkLost);
     m_entries.clear();
     m_boxText.clear();
+    m_listComplete = true;
     Q_EMIT memoryListChanged(m_entries, m_boxText);
     if (!st.Connected)
         return SessionResult::NotConnected;
@@ -427,6 +371,7 @@ SessionResult Session::SpeicherInfoDatei()
     if (m_link.listingIncomplete()) {
         // Cut off: the names so far, without the last one (it may be partial).
         log(QStringLiteral("Speicherliste unvollständig"));
+        m_listComplete = false;
         body = Mid(a, 15);
         const int lastBlank = body.lastIndexOf(QLatin1Char(' '));
         body = lastBlank >= 0 ? body.left(lastBlank) : QString();
@@ -491,8 +436,8 @@ SessionResult Session::SpeicherInfoLesen(bool fillList)
 
 SessionResult Session::cmdRefresh()
 {
-    const QString f1 = m_id.flag(1).trimmed();
-    if (f1 == QLatin1String("5")) {
+    const MemoryScheme scheme = m_id.memoryScheme();
+    if (scheme == MemoryScheme::File) {
         if (m_busy)
             return SessionResult::Busy;
         {
@@ -505,22 +450,19 @@ SessionResult Session::cmdRefresh()
             if (o == WaitOutcome::LinkLost)
                 return fail(QStringLiteral("cmdRefresh"), o);
         }
-        return SpeicherInfoDatei();
     }
-    if (f1 == QLatin1String("4"))
-        return SpeicherInfoLesen(true);
-    return SessionResult::NoMemory;
+    return listMemories();
 }
 
 // ---------------------------------------------------------------- memory readout
 
 SessionResult Session::cmdLesen(const QString& entry)
 {
-    const QString f1 = m_id.flag(1).trimmed();
+    const MemoryScheme scheme = m_id.memoryScheme();
     SessionResult r = SessionResult::NoMemory;
     Q_EMIT waitMessage(true, message(13));
     Q_EMIT progress(0, 1);
-    if (f1 == QLatin1String("5")) {
+    if (scheme == MemoryScheme::File) {
         if (!m_busy && m_link.isConnected()) {
             BusyScope busy(*this);
             LinkState& st = m_link.state();
@@ -530,7 +472,7 @@ SessionResult Session::cmdLesen(const QString& entry)
             }
         }
         r = Read_Datei(entry);
-    } else if (f1 == QLatin1String("4")) {
+    } else if (scheme == MemoryScheme::Storage) {
         r = readStorageMemory(entry);
     }
     Q_EMIT waitMessage(false, QString());
@@ -665,7 +607,7 @@ SessionResult Session::Read_Datei(const QString& entry)
 
 void Session::MeldungSpeicherLeer()
 {
-    if (m_id.flag(2) == QLatin1String("L")) {
+    if (m_id.hasClock()) {
         Q_EMIT memoryTextChanged(message(33));
         Q_EMIT buttonsBlocked(false);
         return;
@@ -830,7 +772,7 @@ QString Session::LiveDisplayText(const QString& liveAnswer)
         // scheme instrument names the unit of its reading, which the table
         // keeps as well (converting it from the base unit showed a field
         // meter's 1.54 mT as 0.19 mT).
-        if (!m_id.currentUnit.isEmpty() && m_id.flag(1).trimmed() == QLatin1String("5")) {
+        if (!m_id.currentUnit.isEmpty() && m_id.memoryScheme() == MemoryScheme::File) {
             // A flux reading converts from the unit it names; the decoding of
             // the same answer has used up FluxUnit already.
             if (m_id.model == DeviceModel::FluxmeterA)
@@ -847,7 +789,7 @@ QString Session::LiveDisplayText(const QString& liveAnswer)
         unit = MicroMetre(NormaliseUnit(tokens.value(2), m_id));
     }
     const FormatResult f = FormatValue(value, unit, m_id);
-    const QString lead = m_id.flag(1) == QLatin1String("5") ? QStringLiteral("      ") : QStringLiteral(" ");
+    const QString lead = m_id.memoryScheme() == MemoryScheme::File ? QStringLiteral("      ") : QStringLiteral(" ");
     return lead + f.FormattedValue.trimmed() + QLatin1Char(' ') + unit;
 }
 
@@ -856,8 +798,8 @@ void Session::handleLiveReading(const QString& reading)
     const QString value = reading; // the caller's text may be the link state itself
     LinkState& st = m_link.state();
     st.LiveAnswer = value;
-    int row = 0;
-    bool stored = false;
+    RowsAdded rows;
+    rows.table = MeasurementStore::OnlineTable;
     // Live readings go to the Online table, whose next row is OnlineCounter.
     if (m_store.OnlineCounter > MeasurementStore::MaxRows) {
         Q_EMIT messageRequested(53, message(53) + QLatin1Char(' ') + QStringLiteral("5000"));
@@ -870,8 +812,8 @@ void Session::handleLiveReading(const QString& reading)
             st.LiveAnswer = lf >= 0 ? value.left(lf + 1) : value;
             const LiveResult front = FillMessdaten(st.LiveAnswer, ctx);
             if (front.counted) {
-                row = front.row;
-                stored = true;
+                rows.first = rows.last = front.row;
+                rows.stored = true;
             }
             const int len = int(value.size());
             if (m_id.unitsConvertedByDevice)
@@ -882,20 +824,18 @@ void Session::handleLiveReading(const QString& reading)
         if (m_store.OnlineCounter <= MeasurementStore::MaxRows) {
             const LiveResult r = FillMessdaten(st.LiveAnswer, ctx);
             if (r.counted) {
-                row = r.row;
-                stored = true;
+                if (!rows.stored)
+                    rows.first = r.row;
+                rows.last = r.row;
+                rows.stored = true;
             }
         } else {
             Q_EMIT messageRequested(53, message(53) + QLatin1Char(' ') + QStringLiteral("5000"));
         }
-        if (firstOnline)
-            Q_EMIT onlineFocusRequested();
+        rows.firstOnline = firstOnline;
     }
-    const QString display = LiveDisplayText(st.LiveAnswer);
-    Q_EMIT memoryTextChanged(display);
-    Q_EMIT readingAdded(MeasurementStore::OnlineTable, row, display, stored);
-    Q_EMIT exportButtonsShown();
-    Q_EMIT buttonsBlocked(false);
+    rows.displayText = LiveDisplayText(st.LiveAnswer);
+    Q_EMIT rowsAdded(rows);
 }
 
 // ---------------------------------------------------------------- clock and battery
@@ -916,7 +856,7 @@ SessionResult Session::ReadBattery()
         resumeLive();
     if (o != WaitOutcome::Done)
         return fail(QStringLiteral("ReadBattery"), st.Connected ? o : WaitOutcome::LinkLost);
-    Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.flag(1)));
+    Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.protocolLevel()));
     return SessionResult::Ok;
 }
 

@@ -58,6 +58,21 @@ struct SessionView {
     QString connectionDate;        // "dd.mm.yyyy"
 };
 
+// Rows a live reading entered into a table: first..last (a paired reading
+// fills two rows); first and last are 0 when the reading was refused (the
+// table is full), displayText is what the reading box shows either way.
+struct RowsAdded {
+    int table = 2;
+    int first = 0;
+    int last = 0;
+    QString displayText;
+    bool stored = false;
+    // The first reading since another table was current: the Online table
+    // has become the current one.
+    bool firstOnline = false;
+    int count() const { return stored && last >= first && first > 0 ? last - first + 1 : 0; }
+};
+
 // The injectable pieces of a session.
 struct SessionParts {
     Link& link;
@@ -83,12 +98,14 @@ public:
 
     // --- procedures ----------------------------------------------------------
     SessionResult Initialisierung();
-    // The main window's connect sequence after Initialisierung: project labels
-    // and limits (PI, LL), memory list by profile, live readings on.
+    // The connect sequence after Initialisierung: memory list by scheme,
+    // live readings on.
     SessionResult afterConnect();
-    // The main window's "ReConnect": Reconnect, wait (bounded) for the link,
-    // then refresh the memory list for the memory scheme.
-    SessionResult ReConnect();
+    // The memory list by the instrument's memory scheme: the file list, the
+    // storage directory, or NoMemory for instruments without memories.
+    SessionResult listMemories();
+    // False when the last file-scheme listing was cut off.
+    bool memoryListComplete() const { return m_listComplete; }
     // Memory list, file scheme ("$ls!").
     SessionResult SpeicherInfoDatei();
     // Memory list, storage scheme (directory of the storage characteristic).
@@ -138,10 +155,9 @@ Q_SIGNALS:
     void memoryRead(int table, const QString& memoryName, int rows); // FillMSFlexOne follows
     void dumpDecoded(const oxel::DumpResult& result);      // file scheme details (trace view etc.)
     void onlineModeRequested();                            // switch to online mode (optOnline_Click)
-    void onlineFocusRequested();                           // first live reading: optOnline gets the focus
-    // A live reading: row written (0 when refused), display text, stored or not.
-    void readingAdded(int table, int row, const QString& displayText, bool stored);
-    void exportButtonsShown();
+    // A live reading was entered (or refused: see RowsAdded). The one report
+    // of a live reading: what a window shows of it is its own business.
+    void rowsAdded(const oxel::RowsAdded& rows);
     void batteryShown(double value, const QString& glyph);
     void unitShown(const QString& unit);
     void messageRequested(int messageNumber, const QString& text);
@@ -173,9 +189,11 @@ private:
     QString m_boxText;
     QString m_setTimeText;
     bool m_busy = false;
+    bool m_listComplete = true;
     QStringList m_heldLive;
 };
 
 } // namespace oxel
 
 Q_DECLARE_METATYPE(oxel::SessionView)
+Q_DECLARE_METATYPE(oxel::RowsAdded)

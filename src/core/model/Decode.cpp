@@ -423,7 +423,7 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
     // Series memory.
     const auto& table = FlagTypeTable();
     const bool flux = id.model == DeviceModel::FluxmeterA;
-    const bool typeCodes = id.flagChar(4) != QLatin1Char('0');
+    const bool typeCodes = !id.lacksTypeCodes();
     const QString expected = flux ? ExpectedFluxType(currentUnit) : QString();
     int previousType = -1; // table index of the type a "1011" record keeps
     DecodeCache& cache = CacheOf(ctx);
@@ -533,7 +533,7 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
     }
 
     const QString unitField = field(2, 18, 4).trimmed().toString();
-    const bool fileScheme = id.flagChar(1) == QLatin1Char('5');
+    const bool fileScheme = id.memoryScheme() == MemoryScheme::File;
     const bool onlineUnits = online; // FieldmeterC's base unit follows the table in use
     if (!fileScheme) {
         row.Unit = NormaliseUnit(unitField, id);
@@ -557,7 +557,7 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
     }
     row.Value = RoundedDisplayValue(value, row.Unit, id);
 
-    if (id.flagChar(4) == QLatin1Char('2')) {
+    if (id.hasTypeCodes()) {
         row.TypeCode = field(3, 23, 3).trimmed().toString();
         row.TypeCode.replace(QLatin1String("NFE"), QLatin1String("NF"));
     }
@@ -567,7 +567,7 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
     }
 
     DecodeCache& cache = CacheOf(ctx);
-    if (id.flagChar(6) == QLatin1Char('-')) {
+    if (id.liveCarriesDate()) {
         // ParseIsoDateTime, with the local-time memo for the result.
         QDate date;
         QTime time;
@@ -601,7 +601,7 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
     store.row(store.RowCounter) = std::move(row);
     if (res.counted) {
         ++store.RowCounter;
-        if (online && id.flagChar(3) == QLatin1Char('E'))
+        if (online && id.numbersOnlineRows())
             ++store.OnlineCounter;
     }
     return res;

@@ -61,4 +61,32 @@ DeviceFamily familyFromName(const QString& name)
     return DeviceFamily::None;
 }
 
+MemoryScheme DeviceIdentity::memoryScheme() const
+{
+    const QString f = flag(1).trimmed();
+    if (f == QLatin1String("4"))
+        return MemoryScheme::Storage;
+    if (f == QLatin1String("5"))
+        return MemoryScheme::File;
+    if (f == QLatin1String("X"))
+        return MemoryScheme::None;
+    return MemoryScheme::Unknown;
+}
+
+int DeviceIdentity::protocolLevel() const
+{
+    switch (memoryScheme()) {
+    case MemoryScheme::Storage: return 4;
+    case MemoryScheme::File: return 5;
+    default: return 0;
+    }
+}
+
+int DeviceIdentity::decimals() const
+{
+    const QChar c = flagChar(7);
+    return c.isDigit() ? c.digitValue() : 0;
+}
+
 } // namespace oxel
+

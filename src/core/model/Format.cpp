@@ -119,7 +119,7 @@ void FieldmeterCRule(Rounding& r, QStringView unit)
 // Checks A to H, in turn; each one that matches rounds the running value.
 void GeneralRule(Rounding& r, QStringView unit, const DeviceIdentity& id)
 {
-    const bool level4 = id.flagChar(1) == QLatin1Char('4');
+    const bool level4 = id.memoryScheme() == MemoryScheme::Storage;
     const bool probe202 = QStringView(id.probeTypeCode).trimmed() == u"202";
 
     if (HasPrefix(unit, u"mT")) { // A
@@ -264,7 +264,7 @@ double RoundedDisplayValue(double value, QStringView unitArgument, const DeviceI
     if (IsDecimalsArgument(unit, &numeric)) {
         r.apply(numeric);
     } else if (unit == u"Stat") {
-        const bool three = id.flagChar(7) == QLatin1Char('3')
+        const bool three = id.decimals() == 3
             || (QStringView(id.probeTypeCode).trimmed() == u"112" && id.model == DeviceModel::ThicknessA);
         r.apply(three ? 3 : 2);
     } else if (id.model == DeviceModel::FluxmeterA) {

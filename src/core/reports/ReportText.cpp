@@ -151,7 +151,7 @@ QStringList ReportProjectLines(const ProjectData& project)
 
 bool ReportDateLayout(const DeviceIdentity& id, const MeasurementStore& store, int table)
 {
-    if (id.flag(6) == QLatin1String("-"))
+    if (id.liveCarriesDate())
         return true;
     if (!id.profile.trimmed().isEmpty())
         return false;
@@ -204,7 +204,7 @@ QString BuildReportText(QChar mode, ReportInputs& in)
         if (caption.contains(QLatin1String("NF")))
             caption = QStringLiteral("FE");
         else
-            caption = in.id.flag(1).trimmed() == QLatin1String("5") ? QStringLiteral("NF") : QStringLiteral("NFE");
+            caption = in.id.memoryScheme() == MemoryScheme::File ? QStringLiteral("NF") : QStringLiteral("NFE");
         RecountStatistics(in.stats, in.store);
         statisticsBlock();
     }

@@ -25,7 +25,7 @@ int MeasurementTableModel::rowCount(const QModelIndex& parent) const
 
 int MeasurementTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
-bool MeasurementTableModel::dateLayout() const { return m_id.flag(6) == QLatin1String("-"); }
+bool MeasurementTableModel::dateLayout() const { return m_id.liveCarriesDate(); }
 
 int MeasurementTableModel::storeRow(int gridRow) const
 {

@@ -80,7 +80,7 @@ void Statistics::SwitchMaterial()
     if (MaterialSelection != QLatin1String("FE"))
         MaterialSelection = QStringLiteral("FE");
     else
-        MaterialSelection = m_id.flag(1).trimmed() == QLatin1String("5") ? QStringLiteral("NF") : QStringLiteral("NFE");
+        MaterialSelection = m_id.memoryScheme() == MemoryScheme::File ? QStringLiteral("NF") : QStringLiteral("NFE");
 }
 
 bool Statistics::count(double value, const QString& unit, const QString& typeCode)
@@ -110,7 +110,7 @@ bool Statistics::count(double value, const QString& unit, const QString& typeCod
 
     StatCount += 1;
     double v = value;
-    if (m_id.flag(5) == QLatin1String("+"))
+    if (m_id.absoluteStatistics())
         v = std::fabs(v);
 
     if (StatUnit.isEmpty())
@@ -201,7 +201,7 @@ void Statistics::RenderList()
         StdDevText = sd;
 
     m_lines << ListHead << QString();
-    if (!m_listMaterialText.isEmpty() && m_id.flag(5) != QLatin1String("-"))
+    if (!m_listMaterialText.isEmpty() && m_id.rule8020Available())
         m_lines << m_texts.statistic(6) + QLatin1Char(' ') + m_listMaterialText;
 
     if (UnitsDiffer) {

@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "app/AppInfo.h"
 #include "TempEnv.h"
 

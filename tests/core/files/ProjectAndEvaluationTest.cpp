@@ -1,7 +1,7 @@
 #include "TempEnv.h"
 
-#include "app/AppContext.h"
-#include "files/Evaluation.h"
+#include "AppContext.h"
+#include "Evaluation.h"
 #include "files/ProjectWindow.h"
 
 #include <QDir>
@@ -73,8 +73,10 @@ TEST(EvaluationTest, SaveOpenAndExportOverTheContext)
     EXPECT_EQ(ctx.statistics.Lines().first(), QStringLiteral("serie.mes"));
     EXPECT_EQ(ctx.captions.OptFECaption, QStringLiteral("serie.mes (3)"));
 
-    EXPECT_EQ(TableText(ctx.table).split(QLatin1Char('\n')).value(1),
-              QStringLiteral("15.07.2024 12:00:01        1         10,0  µm  FE"));
+    QStringList firstRow;
+    for (int c = 0; c < 4; ++c)
+        firstRow << ctx.table.cellText(0, c);
+    EXPECT_EQ(firstRow.join(QStringLiteral("  ")), QStringLiteral("15.07.2024 12:00:01        1         10,0  µm  FE"));
 
     CsvOptions o;
     o.valuesPerLine = 2;

@@ -154,6 +154,15 @@ TEST(KeyWindow, LoadAndConfirm)
     EXPECT_TRUE(s.KeyForwardEnabled);
     EXPECT_FALSE(ApplyKeyWindow(s, v)); // same target again: no change
 
+    // With forwarding off a new path is kept, but nothing is to be restarted.
+    KeySettings offSettings = s;
+    KeyWindowValues off = v;
+    off.chkTastatur = false;
+    off.txtAnwendung = QStringLiteral("/usr/bin/kate");
+    EXPECT_FALSE(ApplyKeyWindow(offSettings, off));
+    EXPECT_EQ(offSettings.KeyTargetApp, QStringLiteral("/usr/bin/kate"));
+    EXPECT_FALSE(offSettings.KeyForwardEnabled);
+
     // Forwarding on with an empty or single-blank target switches it off.
     for (const char* empty : {"", " "}) {
         KeyWindowValues e = v;

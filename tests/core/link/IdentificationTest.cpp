@@ -152,3 +152,34 @@ TEST(Identification, ProfilePerModel)
     EXPECT_EQ(ProfileForModel(DeviceModel::FieldmeterA), QStringLiteral("5LE2--2"));
     EXPECT_EQ(ProfileForModel(DeviceModel::None), QString());
 }
+
+// What the main window shows of an identified instrument: own branding with
+// the model's picture, a partner's branding (by rule or serial range) with the
+// instrument's name instead, and the stretched pictures of the other models.
+TEST(ProductView, PictureAndBrandingByModelRuleAndSerial)
+{
+    const ProductData d = Products();
+    const ProductView own = ChooseProductView(DeviceModel::ThicknessA, true, QString(), QStringLiteral("100"), d);
+    EXPECT_EQ(own.picturePath, d.picturePath(DeviceModel::ThicknessA));
+    EXPECT_FALSE(own.lblNameShown);
+    EXPECT_TRUE(own.brandingCode.isEmpty());
+    EXPECT_FALSE(own.framePicturePath.isEmpty());
+    EXPECT_EQ(own.companyCaption, d.ownBranding.caption);
+
+    const QString partner = d.brandingRows.first().code;
+    const ProductView byRule = ChooseProductView(DeviceModel::ThicknessA, true, partner, QStringLiteral("100"), d);
+    EXPECT_TRUE(byRule.picturePath.endsWith(QStringLiteral("leer.png")));
+    EXPECT_TRUE(byRule.lblNameShown);
+    EXPECT_EQ(byRule.brandingCode, partner);
+    EXPECT_TRUE(byRule.framePicturePath.isEmpty());
+
+    // The serial range wins over the rule's branding, the picture stays the model's.
+    const ProductView bySerial = ChooseProductView(DeviceModel::ThicknessA, true, QString(), QStringLiteral("900500"), d);
+    EXPECT_EQ(bySerial.brandingCode, QStringLiteral("D"));
+    EXPECT_EQ(bySerial.picturePath, d.picturePath(DeviceModel::ThicknessA));
+
+    const ProductView ferrite = ChooseProductView(DeviceModel::FerriteA, true, QString(), QString(), d);
+    EXPECT_FALSE(ferrite.frmPicShown);
+    EXPECT_TRUE(ferrite.pictureStretched);
+    EXPECT_TRUE(ChooseProductView(DeviceModel::None, true, QString(), QString(), d).picturePath.isEmpty());
+}

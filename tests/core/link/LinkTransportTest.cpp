@@ -141,10 +141,31 @@ TEST(LinkConnect, OfflineKeepsTheAddressAndOffersReConnect)
     EXPECT_EQ(rig.link->state().DeviceAddress, rig.def(DeviceModel::ThicknessB).address);
     EXPECT_EQ(rig.link->view().mainConnectCaption, rig.texts.caption(54));
     EXPECT_EQ(rig.link->view().waitText, rig.texts.message(72));
-    EXPECT_EQ(rig.link->view().logText, QStringLiteral("Disconnected 0Offline"));
+    EXPECT_EQ(rig.link->view().logText, QStringLiteral("Disconnected 0 (Offline)"));
     EXPECT_EQ(rig.link->view().reconnectCaption, QStringLiteral("Reconnect ") + rig.def(DeviceModel::ThicknessB).name);
     EXPECT_FALSE(rig.link->Verbindungscheck());
     rig.link->Reconnect();
     EXPECT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
     EXPECT_FALSE(rig.link->state().WentOffline);
+}
+
+// The connection lifecycle's allowed changes, and the ones that mean a fault.
+TEST(ConnectionState, TransitionsInOnePlace)
+{
+    using S = ConnectionState;
+    struct Case { S from, to; bool allowed; };
+    const Case cases[] = {
+        {S::Idle, S::Connecting, true},          {S::Connecting, S::Discovering, true},
+        {S::Discovering, S::Ready, true},        {S::Ready, S::Lost, true},
+        {S::Lost, S::Connecting, true},          {S::Ready, S::Connecting, true},   // "ReConnect"
+        {S::Ready, S::Disconnecting, true},      {S::Disconnecting, S::Disconnected, true},
+        {S::Disconnected, S::Connecting, true},  {S::Idle, S::Disconnecting, true},
+        {S::Idle, S::Ready, false},              {S::Idle, S::Lost, false},
+        {S::Disconnected, S::Lost, false},       {S::Disconnecting, S::Lost, false},
+        {S::Disconnecting, S::Ready, false},     {S::Disconnecting, S::Disconnecting, false},
+        {S::Ready, S::Disconnected, false},      {S::Ready, S::Discovering, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConnectionTransitionAllowed(c.from, c.to), c.allowed)
+            << ConnectionStateName(c.from).toStdString() << " -> " << ConnectionStateName(c.to).toStdString();
 }

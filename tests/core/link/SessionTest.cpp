@@ -14,6 +14,11 @@ using sim::Role;
 
 namespace {
 
+RowsAdded Added(const QSignalSpy& spy, int i)
+{
+    return spy.at(i).at(0).value<RowsAdded>();
+}
+
 int CountStartingWith(const QStringList& list, const QString& prefix)
 {
     int n = 0;
@@ -57,7 +62,7 @@ TEST_P(SessionInit, IdentifiesAndAsksWhatTheProfileNeeds)
     EXPECT_FALSE(rig.id.memoryChipText.isEmpty());
     ASSERT_EQ(identified.count(), 1);
     ASSERT_EQ(battery.count(), 1);
-    EXPECT_EQ(battery.at(0).at(1).toString(), BatteryGlyph(rig.def(c.model).battery, c.profile.left(1)));
+    EXPECT_EQ(battery.at(0).at(1).toString(), BatteryGlyph(rig.def(c.model).battery, rig.id.protocolLevel()));
     EXPECT_FALSE(battery.at(0).at(1).toString().isEmpty());
 
     // The connection header, five lines in order.
@@ -197,20 +202,24 @@ TEST(SessionLive, ReadingsInBothLayoutsAndDualReadings)
         LinkRig rig;
         ASSERT_TRUE(rig.ready(m));
         ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
-        QSignalSpy added(rig.session.get(), &Session::readingAdded);
+        QSignalSpy added(rig.session.get(), &Session::rowsAdded);
         sim::SimReading r{1, 12.5, 1, rig.def(m).unit, QStringLiteral("FE"), {}};
         ASSERT_TRUE(rig.client.takeReading(r));
         ASSERT_TRUE(added.wait(2000));
-        EXPECT_TRUE(added.at(0).at(3).toBool());
+        EXPECT_TRUE(Added(added, 0).stored);
         EXPECT_EQ(rig.store.TableIndex, 2);
         EXPECT_EQ(rig.store.countRows(2), 1);
-        EXPECT_TRUE(added.at(0).at(2).toString().contains(QStringLiteral("12")))
-            << added.at(0).at(2).toString().toStdString();
+        EXPECT_TRUE(Added(added, 0).displayText.contains(QStringLiteral("12")))
+            << Added(added, 0).displayText.toStdString();
         sim::SimReading front{2, 11.0, 1, rig.def(m).unit, QStringLiteral("DFE"), {}};
         sim::SimReading rear{2, 22.0, 1, rig.def(m).unit, QStringLiteral("DNF"), {}};
         ASSERT_TRUE(rig.client.takeDualReading(front, rear));
         ASSERT_TRUE(added.wait(2000));
         EXPECT_EQ(rig.store.countRows(2), 3) << modelName(m).toStdString();
+        // One answer, two rows: the report names both.
+        EXPECT_EQ(Added(added, 1).first, 2);
+        EXPECT_EQ(Added(added, 1).last, 3);
+        EXPECT_EQ(Added(added, 1).count(), 2);
     }
 }
 
@@ -221,13 +230,13 @@ TEST(SessionLive, The5001stReadingIsRefused)
     rig.store.TableIndex = 2;
     rig.store.OnlineCounter = 5000;
     const QString reading = QStringLiteral("1 12.5 ym FE 2024-03-05/07:08:09!");
-    QSignalSpy added(rig.session.get(), &Session::readingAdded);
+    QSignalSpy added(rig.session.get(), &Session::rowsAdded);
     rig.session->handleLiveReading(reading);
-    EXPECT_TRUE(added.at(0).at(3).toBool());
+    EXPECT_TRUE(Added(added, 0).stored);
     EXPECT_EQ(rig.store.OnlineCounter, 5001);
     rig.session->handleLiveReading(reading);
-    EXPECT_FALSE(added.at(1).at(3).toBool());
-    EXPECT_FALSE(added.at(1).at(2).toString().isEmpty()); // still shown
+    EXPECT_FALSE(Added(added, 1).stored);
+    EXPECT_FALSE(Added(added, 1).displayText.isEmpty()); // still shown
     EXPECT_EQ(rig.store.OnlineCounter, 5001);
     EXPECT_EQ(rig.messages, QList<int>{53});
 }
@@ -237,7 +246,7 @@ TEST(SessionLive, ReadingsDuringAProcedureAreEnteredAfterIt)
     LinkRig rig;
     ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
     ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
-    QSignalSpy added(rig.session.get(), &Session::readingAdded);
+    QSignalSpy added(rig.session.get(), &Session::rowsAdded);
     // A notification that slips in while the memory list is read.
     QObject::connect(rig.link.get(), &Link::stateChanged, [&] {
         static bool sent = false;
@@ -275,8 +284,11 @@ TEST(SessionBattery, GlyphThresholds)
     struct Case { double v; const char* flag; const char* glyph; };
     const Case cases[] = {{4.3, "5", "J"}, {3.5, "5", "L"}, {3.9, "5", "K"}, {1.4, "4", "J"},
                           {1.1, "4", "L"}, {1.2, "4", "K"}, {0.0, "5", ""},  {4.0, "X", ""}};
-    for (const Case& c : cases)
-        EXPECT_EQ(BatteryGlyph(c.v, QString::fromLatin1(c.flag)), QString::fromLatin1(c.glyph)) << c.v << c.flag;
+    for (const Case& c : cases) {
+        DeviceIdentity id;
+        id.profile = QString::fromLatin1(c.flag);
+        EXPECT_EQ(BatteryGlyph(c.v, id.protocolLevel()), QString::fromLatin1(c.glyph)) << c.v << c.flag;
+    }
 }
 
 // ---------------------------------------------------------------- faults
@@ -355,7 +367,9 @@ TEST_F(SessionFaults, LinkLostDuringFileReadout)
     EXPECT_TRUE(rig.messages.contains(29));
     EXPECT_EQ(lost.count(), 1);
     // "ReConnect" brings the link back without a new scan and lists the memories again.
-    EXPECT_EQ(rig.session->ReConnect(), SessionResult::Ok);
+    rig.link->Reconnect();
+    ASSERT_EQ(rig.link->waitConnected(rig.link->limits().connectWaitMs), WaitOutcome::Done);
+    EXPECT_EQ(rig.session->listMemories(), SessionResult::Ok);
     EXPECT_TRUE(rig.link->isConnected());
     EXPECT_FALSE(rig.session->memoryEntries().isEmpty());
     EXPECT_EQ(rig.session->Read_Datei(entry), SessionResult::Ok);
@@ -544,8 +558,10 @@ TEST(SessionLive, FluxDisplayTextIsConvertedLikeTheRow)
     rig.id.unitsConvertedByDevice = false;
     QString display;
     int row = 0;
-    QObject::connect(rig.session.get(), &oxel::Session::readingAdded,
-                     [&](int, int r, const QString& text, bool) { row = r; display = text; });
+    QObject::connect(rig.session.get(), &oxel::Session::rowsAdded, [&](const oxel::RowsAdded& rows) {
+        row = rows.last;
+        display = rows.displayText;
+    });
     rig.session->handleLiveReading(QStringLiteral("   1       1.910 mVs  FLX 2024-07-15 12:30:10\r\n"));
     ASSERT_EQ(row, 1);
     EXPECT_DOUBLE_EQ(rig.store.row(oxel::MeasurementStore::OnlineTable, 1).Value, 1910.0);

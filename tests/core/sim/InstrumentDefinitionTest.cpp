@@ -102,7 +102,7 @@ TEST(BuiltinInstruments, RealisticMemories)
 
     for (DeviceModel m : {DeviceModel::ThicknessB, DeviceModel::FieldmeterD, DeviceModel::FerriteA}) {
         const InstrumentDefinition d = builtinInstrument(m);
-        EXPECT_EQ(d.scheme, MemoryScheme::Storage);
+        EXPECT_EQ(d.scheme, sim::MemoryScheme::Storage);
         ASSERT_GE(d.memories.size(), 2);
         EXPECT_GT(d.memories.first().lines.size(), 5);  // more than one chunk
         for (const QString& line : d.memories.first().lines)

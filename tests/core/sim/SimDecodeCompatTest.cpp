@@ -47,7 +47,7 @@ TEST(SimDecodeCompat, FileMemoriesDecodeToTheirReadings)
 {
     for (DeviceModel model : simulatedModels()) {
         const InstrumentDefinition d = builtinInstrument(model);
-        if (d.scheme != MemoryScheme::File)
+        if (d.scheme != sim::MemoryScheme::File)
             continue;
         SCOPED_TRACE(modelName(model).toStdString());
         Decoding dec(d, d.firmware.toInt() >= 832);
@@ -94,11 +94,11 @@ TEST(SimDecodeCompat, StorageLinesAndLiveTextsDecode)
         SCOPED_TRACE(modelName(model).toStdString());
         // Instruments of the file scheme with newer firmware are switched to
         // the token layout during the session start.
-        const bool token = d.scheme == MemoryScheme::File && d.firmware.toInt() >= 832;
+        const bool token = d.scheme == sim::MemoryScheme::File && d.firmware.toInt() >= 832;
         SimInstrument inst(d);
         inst.setTokenLayout(token);
 
-        if (d.scheme == MemoryScheme::Storage) {
+        if (d.scheme == sim::MemoryScheme::Storage) {
             Decoding dec(d, false);
             dec.store.TableIndex = MeasurementStore::MemoryTable;
             dec.store.RowCounter = 1;
@@ -134,7 +134,7 @@ TEST(SimDecodeCompat, StorageLinesAndLiveTextsDecode)
             }
         }
         // Online numbering by the program needs profile flag 3 "E"; FieldmeterA has no profile.
-        if (dec.id.flag(3) == QLatin1String("E"))
+        if (dec.id.numbersOnlineRows())
             EXPECT_EQ(dec.store.OnlineCounter, expectedRows + 1);
     }
 }

@@ -1,4 +1,4 @@
-#include "files/Evaluation.h"
+#include "Evaluation.h"
 
 namespace oxel {
 
@@ -40,23 +40,6 @@ MesSaveResult SaveMes(AppContext& ctx, const QString& chosenName, const MemorySo
 }
 
 MesOpenResult OpenMes(AppContext& ctx, const QString& path) { return OpenMesFile(path, ctx.table); }
-
-QString TableText(const MeasurementTableModel& table)
-{
-    const QString sep = QStringLiteral("  ");
-    QStringList lines;
-    QStringList head;
-    for (int c = 0; c < 4; ++c)
-        head << table.headerText(c);
-    lines << head.join(sep);
-    for (int r = 0; r < table.rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < 4; ++c)
-            cells << table.cellText(r, c);
-        lines << cells.join(sep);
-    }
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
-}
 
 CsvSaveResult SaveCsv(AppContext& ctx, const QString& chosenName, const CsvOptions& options, const MemorySource& source)
 {

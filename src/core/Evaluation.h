@@ -1,7 +1,7 @@
 #pragma once
 // One-call operations over the run's context for the windows and the command
 // line: report text, clipboard text, .mes save and open, CSV export.
-#include "app/AppContext.h"
+#include "AppContext.h"
 #include "files/CsvExport.h"
 #include "files/MesFile.h"
 #include "reports/ReportText.h"
@@ -30,9 +30,6 @@ MesSaveResult SaveMes(AppContext& ctx, const QString& chosenName, const MemorySo
 // Opens into the current table (TableIndex); the statistics list is then
 // ctx.statistics.Lines().
 MesOpenResult OpenMes(AppContext& ctx, const QString& path);
-// The shown table as text for a terminal: the header line, then one line per
-// row with the four cells as the table shows them, separated by two blanks.
-QString TableText(const MeasurementTableModel& table);
 
 CsvSaveResult SaveCsv(AppContext& ctx, const QString& chosenName, const CsvOptions& options,
                       const MemorySource& source = {});
