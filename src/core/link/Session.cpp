@@ -808,15 +808,22 @@ void Session::handleLiveReading(const QString& reading)
         m_store.TableIndex = MeasurementStore::OnlineTable;
         DecodeContext ctx{m_id, m_store, &m_log, m_now};
         if (value.contains(QLatin1String("DNF"))) {
-            const int lf = value.indexOf(QLatin1Char('\n'));
+            // Two readings in one notification. The front one ends with the
+            // first line end and the rear one is the rest, whatever the length
+            // of each: cut by length, halves of different length ("1234.5"
+            // and "1.2") lost the rear reading.
+            const int lf = int(value.indexOf(QLatin1Char('\n')));
             st.LiveAnswer = lf >= 0 ? value.left(lf + 1) : value;
             const LiveResult front = FillMessdaten(st.LiveAnswer, ctx);
             if (front.counted) {
                 rows.first = rows.last = front.row;
                 rows.stored = true;
             }
+            const QString rest = lf >= 0 ? value.mid(lf + 1) : QString();
             const int len = int(value.size());
-            if (m_id.unitsConvertedByDevice)
+            if (!rest.trimmed().isEmpty())
+                st.LiveAnswer = m_id.unitsConvertedByDevice ? rest : rest + QLatin1Char(' ');
+            else if (m_id.unitsConvertedByDevice) // no second line: only the length tells the halves apart
                 st.LiveAnswer = RightText(value, RoundToInt32(len / 2.0 + 1));
             else
                 st.LiveAnswer = RightText(value, RoundToInt32(len / 2.0)) + QLatin1Char(' ');

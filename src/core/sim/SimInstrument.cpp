@@ -210,22 +210,10 @@ QByteArray SimInstrument::liveText(const SimReading& r) const
 
 QByteArray SimInstrument::dualLiveText(const SimReading& front, const SimReading& rear) const
 {
-    // The program takes the front half up to the first LF and the rear half
-    // by length: (length / 2) characters in the column layout, (length / 2 + 1)
-    // in the token layout. Both halves are built so that the rear half is
-    // exactly the second line.
-    QByteArray a = liveText(front);
-    QByteArray b = liveText(rear);
-    if (!tokenLayout_)
-        return a + b;  // both 47 characters
-    // Token layout: the second line must be two characters longer than the
-    // first; leading blanks are trimmed away by the reader.
-    const int diff = int(b.size()) - int(a.size());
-    if (diff < 2)
-        b.prepend(QByteArray(2 - diff, ' '));
-    else if (diff > 2)
-        a.prepend(QByteArray(diff - 2, ' '));
-    return a + b;
+    // One notification, one line per reading, as the instrument sends them:
+    // the two lines keep their own lengths (in the token layout "1234.5" and
+    // "1.2" make lines of different length).
+    return liveText(front) + liveText(rear);
 }
 
 QByteArray SimInstrument::liveText(const LiveEntry& e) const

@@ -211,15 +211,61 @@ TEST(SessionLive, ReadingsInBothLayoutsAndDualReadings)
         EXPECT_EQ(rig.store.countRows(2), 1);
         EXPECT_TRUE(Added(added, 0).displayText.contains(QStringLiteral("12")))
             << Added(added, 0).displayText.toStdString();
-        sim::SimReading front{2, 11.0, 1, rig.def(m).unit, QStringLiteral("DFE"), {}};
-        sim::SimReading rear{2, 22.0, 1, rig.def(m).unit, QStringLiteral("DNF"), {}};
-        ASSERT_TRUE(rig.client.takeDualReading(front, rear));
-        ASSERT_TRUE(added.wait(2000));
-        EXPECT_EQ(rig.store.countRows(2), 3) << modelName(m).toStdString();
-        // One answer, two rows: the report names both.
-        EXPECT_EQ(Added(added, 1).first, 2);
-        EXPECT_EQ(Added(added, 1).last, 3);
-        EXPECT_EQ(Added(added, 1).count(), 2);
+        // Pairs whose halves differ in length (the token layout writes values
+        // as short as they are) and pairs of equal length. Thousands of µm are
+        // shown without decimals.
+        const struct { double front; double rear; } pairs[] = {{11.0, 22.0}, {1234.0, 1.2}, {1.2, 1234.0}};
+        int rows = 1;
+        for (const auto& p : pairs) {
+            sim::SimReading front{2, p.front, 1, rig.def(m).unit, QStringLiteral("DFE"), {}};
+            sim::SimReading rear{2, p.rear, 1, rig.def(m).unit, QStringLiteral("DNF"), {}};
+            added.clear();
+            ASSERT_TRUE(rig.client.takeDualReading(front, rear));
+            ASSERT_TRUE(added.wait(2000));
+            rows += 2;
+            const std::string what = modelName(m).toStdString() + " " + std::to_string(p.front) + "/"
+                + std::to_string(p.rear);
+            ASSERT_EQ(rig.store.countRows(2), rows) << what;
+            // One answer, two rows: the report names both.
+            EXPECT_EQ(Added(added, 0).first, rows - 1) << what;
+            EXPECT_EQ(Added(added, 0).last, rows) << what;
+            EXPECT_EQ(Added(added, 0).count(), 2) << what;
+            EXPECT_DOUBLE_EQ(rig.store.row(2, rows - 1).Value, p.front) << what;
+            EXPECT_EQ(rig.store.row(2, rows - 1).TypeCode, QStringLiteral("DFE")) << what;
+            EXPECT_DOUBLE_EQ(rig.store.row(2, rows).Value, p.rear) << what;
+            EXPECT_EQ(rig.store.row(2, rows).TypeCode, QStringLiteral("DNF")) << what;
+        }
+    }
+}
+
+// A paired answer is cut at its first line end, whatever the lengths of its
+// halves; a pair without a second line is still cut by length.
+TEST(SessionLive, PairedAnswerIsCutAtTheLineEnd)
+{
+    const struct {
+        const char* answer;
+        double front;
+        double rear;
+    } cases[] = {
+        {"5 1234.0 ym DFE 2024-07-15/12:30:10!\r\n5 1.2 ym DNF 2024-07-15/12:30:11!\r\n", 1234.0, 1.2},
+        {"5 1.2 ym DFE 2024-07-15/12:30:10!\r\n5 1234.0 ym DNF 2024-07-15/12:30:11!\r\n", 1.2, 1234.0},
+        {"5 1.2 ym DFE 2024-07-15/12:30:10!\r\n5 1234.0 ym DNF 2024-07-15/12:30:11!", 1.2, 1234.0},
+        // Halves of equal length, and the same with the line end replaced by
+        // blanks: the length still finds the rear half.
+        {"5 12.5 ym DFE 2024-07-15/12:30:10!\r\n5 48.7 ym DNF 2024-07-15/12:30:11!\r\n", 12.5, 48.7},
+        {"5 12.5 ym DFE 2024-07-15/12:30:10!    5 48.7 ym DNF 2024-07-15/12:30:11!  ", 12.5, 48.7},
+    };
+    for (const auto& c : cases) {
+        LinkRig rig;
+        ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+        ASSERT_TRUE(rig.id.unitsConvertedByDevice);
+        rig.session->handleLiveReading(QString::fromLatin1(c.answer));
+        ASSERT_EQ(rig.store.countRows(2), 2) << c.answer;
+        EXPECT_DOUBLE_EQ(rig.store.row(2, 1).Value, c.front) << c.answer;
+        EXPECT_EQ(rig.store.row(2, 1).TypeCode, QStringLiteral("DFE"));
+        EXPECT_DOUBLE_EQ(rig.store.row(2, 2).Value, c.rear) << c.answer;
+        EXPECT_EQ(rig.store.row(2, 2).TypeCode, QStringLiteral("DNF"));
+        EXPECT_EQ(rig.store.row(2, 2).TimeText.right(2), QStringLiteral("11")) << c.answer;
     }
 }
 

@@ -39,16 +39,11 @@ QMap<QChar, QString> parseRecord(QString text)
     return out;
 }
 
-// Halves of a dual reading as the program cuts them.
-QPair<QString, QString> dualHalves(const QString& whole, bool tokenLayout)
+// Halves of a dual reading: one line each.
+QPair<QString, QString> dualHalves(const QString& whole)
 {
-    const QString front = whole.left(whole.indexOf(QLatin1Char('\n')) + 1);
-    const int len = int(whole.size());
-    const int rearLength = tokenLayout ? int(std::nearbyint(len / 2.0 + 1)) : int(std::nearbyint(len / 2.0));
-    QString rear = whole.right(rearLength);
-    if (!tokenLayout)
-        rear += QLatin1Char(' ');
-    return {front, rear};
+    const qsizetype lf = whole.indexOf(QLatin1Char('\n'));
+    return {whole.left(lf + 1), whole.mid(lf + 1)};
 }
 
 QString live(const QString& answer, bool tokenLayout)
@@ -474,7 +469,8 @@ TEST(SimLive, ColumnLayoutUntilDataModeOne)
 TEST(SimLive, DualReadingSplitsIntoItsTwoReadings)
 {
     const QDateTime t(QDate(2024, 7, 15), QTime(12, 30, 10));
-    const struct { double front; double rear; } values[] = {{112.4, 48.7}, {5.0, 1234.5}, {1234.5, 5.0}};
+    const struct { double front; double rear; bool sameLength; } values[] = {
+        {112.4, 48.7, false}, {5.0, 1234.5, false}, {1234.5, 1.2, false}, {12.5, 48.7, true}};
     for (bool token : {false, true}) {
         for (const auto& v : values) {
             SimHarness h(DeviceModel::ThicknessA);
@@ -488,8 +484,12 @@ TEST(SimLive, DualReadingSplitsIntoItsTwoReadings)
             ASSERT_TRUE(spy.wait(2000));
             const QString whole = QString::fromLatin1(spy.first().at(2).toByteArray());
             ASSERT_TRUE(whole.contains(QStringLiteral("DNF")));
-            const auto [a, b] = dualHalves(whole, token);
+            const auto [a, b] = dualHalves(whole);
+            EXPECT_TRUE(a.endsWith(QStringLiteral("\r\n")) && b.endsWith(QStringLiteral("\r\n")));
             if (token) {
+                // The token layout writes each value as long as it is: no
+                // padding evens out the halves.
+                EXPECT_EQ(a.size() == b.size(), v.sameLength) << a.toStdString() << b.toStdString();
                 EXPECT_EQ(live(a, true), tokenReadingText(front, {}).chopped(1));
                 EXPECT_EQ(live(b, true), tokenReadingText(rear, {}).chopped(1));
             } else {
