@@ -4,6 +4,7 @@
 #include "app/EventLog.h"
 #include "app/Texts.h"
 #include "config/Settings.h"
+#include "files/LiveJournal.h"
 #include "link/ProductData.h"
 #include "model/DeviceIdentity.h"
 #include "model/MeasurementStore.h"
@@ -33,6 +34,8 @@ public:
     Statistics statistics;
     SourceCaptions captions;
     MeasurementTableModel table;
+    // The Online table's journal in the measurement folder (the window keeps it).
+    LiveJournal journal;
 };
 
 } // namespace oxel

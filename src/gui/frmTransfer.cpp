@@ -90,6 +90,7 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
     m_app = std::make_unique<Application>(m_ctx, m_client);
     m_link = &m_app->link();
     m_session = &m_app->session();
+    m_session->setJournal(&m_ctx.journal);
     UserPrompts questions;
     questions.ask = [this](const QString& text) { return m_prompts.askYesNo(this, text); };
     questions.inform = [this](const QString& text) { m_prompts.info(this, text); };
@@ -574,6 +575,9 @@ void frmTransfer::startUp()
     cmdConnect->setDefault(true);
     cmdConnect->setFocus();
     Block_Buttons();
+
+    // Readings a crash, a kill or a power loss left unsaved: asked once the window shows.
+    QTimer::singleShot(0, this, &frmTransfer::offerJournalRestore);
 }
 
 void frmTransfer::applyLanguage()

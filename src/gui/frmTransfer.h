@@ -270,6 +270,11 @@ private:
     void reportFailure(const QString& text);
     // Confirms a written file in the status bar for a few seconds.
     void reportWritten(const QString& path);
+    // The journal of live readings: offered for restore at start-up, written
+    // anew after the Online table was edited, closed once it is saved.
+    void offerJournalRestore();
+    void journalFollowsTable();
+    void onlineTableSaved();
 
     AppContext& m_ctx;
     BleClient& m_client;

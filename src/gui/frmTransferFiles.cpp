@@ -69,6 +69,65 @@ void frmTransfer::reportWritten(const QString& path)
                             kShownMs);
 }
 
+void frmTransfer::offerJournalRestore()
+{
+    const int rows = m_ctx.journal.leftoverRows();
+    if (rows == 0 || isConnected())
+        return;
+    const bool english = m_ctx.texts.language() == 1;
+    const QString question = english
+        ? QStringLiteral("%1 online readings of the last run were not saved. Restore them? (No discards them)")
+        : QStringLiteral("%1 Online-Messwerte der letzten Sitzung wurden nicht gespeichert. Wiederherstellen? "
+                         "(Nein verwirft sie)");
+    if (!m_prompts.askYesNo(this, question.arg(rows))) {
+        m_ctx.journal.close();
+        m_ctx.log.WriteLog(QStringLiteral("Journal verworfen: ") + QString::number(rows));
+        return;
+    }
+    const int restored = m_ctx.journal.restore(m_ctx.store, m_ctx.identity);
+    m_ctx.log.WriteLog(QStringLiteral("Journal wiederhergestellt: ") + QString::number(restored));
+    if (restored == 0)
+        return;
+    // The limits of the instrument the readings came from colour them again.
+    if (!m_ctx.identity.deviceSerialNumber.isEmpty()) {
+        if (auto error = m_ctx.settings.Voreinstellungen(QStringLiteral("LL")))
+            m_prompts.warning(this, *error);
+        setLimitsCaption();
+    }
+    // Shown as a table opened from a file: with its statistics and the
+    // commands that save and export it, before any instrument is connected.
+    m_rightPanel->show();
+    for (QWidget* w : {static_cast<QWidget*>(FrameWerte), static_cast<QWidget*>(FrameStatistik),
+                       static_cast<QWidget*>(FrameBefehle), static_cast<QWidget*>(cmdProjekt),
+                       static_cast<QWidget*>(cmdWerte)})
+        w->show();
+    Unblock_Buttons();
+    optFE->hide();
+    optOnline->show();
+    optOnline_Click();
+    showCaptions();
+}
+
+void frmTransfer::journalFollowsTable()
+{
+    // Rows deleted or sorted, or the table cleared: the journal keeps the
+    // table as it is now; a table saved before has no journal to keep.
+    if (m_ctx.store.TableIndex != MeasurementStore::OnlineTable)
+        return;
+    const int rows = m_ctx.store.countRows(MeasurementStore::OnlineTable);
+    if (rows == 0)
+        m_ctx.journal.close();
+    else if (m_ctx.journal.rows() > 0 && !m_ctx.journal.append(m_ctx.store, m_ctx.identity, rows))
+        m_ctx.log.WriteLog(QStringLiteral("Journal: ") + m_ctx.journal.error());
+}
+
+void frmTransfer::onlineTableSaved()
+{
+    // In a file now: the journal of these readings has done its work.
+    if (m_ctx.store.TableIndex == MeasurementStore::OnlineTable)
+        m_ctx.journal.close();
+}
+
 void frmTransfer::cmdSave_Click()
 {
     const bool english = m_ctx.texts.language() == 1;
@@ -84,9 +143,10 @@ void frmTransfer::cmdSave_Click()
     if (blankName(chosen))
         return;
     const MesSaveResult r = SaveMes(m_ctx, chosen, memorySource());
-    if (r.written)
+    if (r.written) {
         reportWritten(r.path);
-    else if (!r.cancelled)
+        onlineTableSaved();
+    } else if (!r.cancelled)
         reportFailure((english ? QStringLiteral("The file could not be saved: ")
                                : QStringLiteral("Die Datei konnte nicht gespeichert werden: "))
                       + r.error);
@@ -167,9 +227,10 @@ void frmTransfer::CSVSpeichern(int perLine, bool minimum, bool maximum, bool mea
     options.maximum = maximum;
     options.mean = mean;
     const CsvSaveResult r = SaveCsv(m_ctx, chosen, options, memorySource());
-    if (r.written)
+    if (r.written) {
         reportWritten(r.path);
-    else if (!r.cancelled)
+        onlineTableSaved();
+    } else if (!r.cancelled)
         reportFailure((english ? QStringLiteral("The file could not be saved: ")
                                : QStringLiteral("Die Datei konnte nicht gespeichert werden: "))
                       + r.error);

@@ -162,6 +162,7 @@ void frmTransfer::optOnline_Click()
 void frmTransfer::cmdFlexTabelleloeschen_Click()
 {
     if (m_editor->cmdFlexTabelleloeschen_Click()) {
+        journalFollowsTable();
         hideChart();
         cmdChart->hide();
         showFill(true, -1);
@@ -170,7 +171,8 @@ void frmTransfer::cmdFlexTabelleloeschen_Click()
 
 void frmTransfer::cmdFlexZeileLoeschen_Click()
 {
-    m_editor->cmdFlexZeileLoeschen_Click();
+    if (m_editor->cmdFlexZeileLoeschen_Click() > 0)
+        journalFollowsTable();
     showFill(m_ctx.table.rowCount() == 0, -1);
     // A chart on show is drawn again without the deleted reading.
     if (MSChart1->isVisible()) {
@@ -183,6 +185,7 @@ void frmTransfer::cmdFlexZeileLoeschen_Click()
 void frmTransfer::cmdSort_Click()
 {
     m_editor->cmdSort_Click();
+    journalFollowsTable();
 }
 
 void frmTransfer::cmdMaterial_Click()

@@ -5,6 +5,7 @@
 #include "app/EventLog.h"
 #include "app/Texts.h"
 #include "config/Settings.h"
+#include "files/LiveJournal.h"
 #include "link/LinkText.h"
 #include "model/Format.h"
 #include "model/MeasurementStore.h"
@@ -841,6 +842,8 @@ void Session::handleLiveReading(const QString& reading)
         }
         rows.firstOnline = firstOnline;
     }
+    if (rows.stored && m_journal && !m_journal->append(m_store, m_id, rows.last))
+        log(QStringLiteral("Journal: ") + m_journal->error());
     rows.displayText = LiveDisplayText(st.LiveAnswer);
     Q_EMIT rowsAdded(rows);
 }

@@ -18,6 +18,7 @@
 namespace oxel {
 
 class EventLog;
+class LiveJournal;
 class Texts;
 class Settings;
 class MeasurementStore;
@@ -91,6 +92,9 @@ public:
     // PC clock for the set-time text and the decoders; tests inject a fixed time.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
+
+    // Live rows entering the Online table are journaled there (none: not journaled).
+    void setJournal(LiveJournal* journal) { m_journal = journal; }
 
     bool busy() const { return m_busy; }
     const SessionView& view() const { return m_view; }
@@ -191,6 +195,7 @@ private:
     bool m_busy = false;
     bool m_listComplete = true;
     QStringList m_heldLive;
+    LiveJournal* m_journal = nullptr;
 };
 
 } // namespace oxel
