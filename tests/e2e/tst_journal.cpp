@@ -193,6 +193,7 @@ ChildRun tst_journal::run(const QStringList& args, const QString& until, bool ki
 void tst_journal::killedProgramOffersItsReadings()
 {
     QVERIFY(m_dir.isValid());
+    QFile::remove(journalPath());
     // Six readings: the fifth is a DFE/DNF pair of halves of different length.
     const ChildRun first = run({QStringLiteral("--take"), QStringLiteral("6")}, QStringLiteral("READY"), true);
     QVERIFY2(first.ok, qPrintable(first.lines.join(QLatin1Char('\n'))));
@@ -215,6 +216,9 @@ void tst_journal::killedProgramOffersItsReadings()
 
 void tst_journal::declinedJournalIsDiscarded()
 {
+    QFile::remove(journalPath()); // no question before the readings are taken
+    const ChildRun killed = run({QStringLiteral("--take"), QStringLiteral("2")}, QStringLiteral("READY"), true);
+    QVERIFY(killed.ok);
     QVERIFY(QFile::exists(journalPath()));
     const ChildRun run1 = run({QStringLiteral("--restart"), QStringLiteral("no")}, QStringLiteral("DONE"), false);
     QVERIFY2(run1.ok, qPrintable(run1.lines.join(QLatin1Char('\n'))));
