@@ -66,7 +66,7 @@ QByteArray RowLine(const MeasurementRow& r)
 
 bool Text(const QByteArray& field, QString* out)
 {
-    if (field.size() > kMaxTextChars * 3)
+    if (field.size() > kMaxTextChars * 9) // three bytes a character, three characters a byte
         return false;
     *out = QString::fromUtf8(QByteArray::fromPercentEncoding(field));
     return out->size() <= kMaxTextChars;

@@ -20,7 +20,8 @@ struct DeviceIdentity;
 class LiveJournal {
 public:
     static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
-    static constexpr int MaxLineBytes = 2048;
+    // Five texts of 64 characters, percent-encoded UTF-8, and the numbers.
+    static constexpr int MaxLineBytes = 4096;
 
     // The journal file lies in `folder` (empty: MessDataPath()).
     explicit LiveJournal(QString folder = {});

@@ -30,6 +30,8 @@ MeasurementRow Reading(int n)
     r.Timestamp = QDateTime(QDate(2024, 7, 15), QTime(12, 30, n % 60, 123));
     r.DateText = QStringLiteral("15.07.2024");
     r.TimeText = QStringLiteral("12:30:%1").arg(n % 60, 2, 10, QLatin1Char('0'));
+    if (n == 2) // texts at their longest, in characters of three UTF-8 bytes
+        r.DateText = r.TimeText = r.Unit = r.TypeCode = r.MismatchMark = QString(64, QChar(0x20ac));
     return r;
 }
 
@@ -206,7 +208,7 @@ TEST_F(LiveJournalTest, HostileContentsCostOnlyTheirLines)
         {"empty row", header + SignedLine("0\t0\tym\tFE\t\t-\td\tt") + good2, 1},
         {"time out of range", header + SignedLine("7\t1\tym\tFE\t\t9223372036854775807\td\tt") + good2, 1},
         {"unit too long", header + SignedLine("7\t1\t" + QByteArray(100, 'u') + "\tFE\t\t-\td\tt") + good2, 1},
-        {"line too long", header + SignedLine("7\t1\tym\tFE\t\t-\td\t" + QByteArray(3000, 't')) + good2, 1},
+        {"line too long", header + SignedLine("7\t1\tym\tFE\t\t-\td\t" + QByteArray(5000, 't')) + good2, 1},
         {"bad percent escapes", header + SignedLine("7\t1\t%zz%\tFE\t\t-\td\tt") + good2, 2},
         {"no line end at all", header + good.trimmed(), 0},
         {"instrument line damaged", header + "I\tThicknessA\tx\r\n" + good, 1},
