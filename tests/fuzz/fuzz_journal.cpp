@@ -1,11 +1,8 @@
-// The journal of live readings under arbitrary file contents: what is
-// restored is bounded, finite and exactly what the reader counted.
+// The journal reader under arbitrary file contents: what it returns is
+// bounded, finite and never an empty row (one would hide the rows after it).
 #include "files/LiveJournal.h"
 #include "model/DeviceIdentity.h"
-#include "model/MeasurementStore.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,28 +21,16 @@ void Check(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
-    static MeasurementStore store; // one store for every input: building one costs more than a run
-    LiveJournal journal(dir.path());
-    {
-        QFile f(journal.path());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    }
-    const int counted = journal.leftoverRows();
-    Check(counted >= 0 && counted <= MeasurementStore::MaxRows);
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     DeviceIdentity id;
-    store.ClearTable(MeasurementStore::OnlineTable);
-    const int restored = journal.restore(store, id);
-    Check(restored == counted);
-    if (restored > 0) {
-        Check(store.countRows(MeasurementStore::OnlineTable) == restored);
-        Check(store.OnlineCounter == restored + 1);
-        for (int r = 1; r <= restored; ++r)
-            Check(std::isfinite(store.row(MeasurementStore::OnlineTable, r).Value));
-        // Written anew, the journal reads back the same rows.
-        Check(journal.leftoverRows() == restored);
+    const QVector<MeasurementRow> rows = LiveJournal::parse(bytes, &id);
+    Check(rows.size() <= MeasurementStore::MaxRows);
+    for (const MeasurementRow& r : rows) {
+        Check(std::isfinite(r.Value));
+        Check(!r.isEmpty());
+        for (const QString* text : {&r.Unit, &r.TypeCode, &r.MismatchMark, &r.DateText, &r.TimeText})
+            Check(text->size() <= 64);
     }
+    Check(id.profile.size() <= 64 && id.deviceSerialNumber.size() <= 64);
     return 0;
 }

@@ -138,18 +138,41 @@ bool ParseLine(const QByteArray& line, MeasurementRow* row)
 }
 
 // The rows of a journal file: none when it is missing, no regular file or no
-// journal; at most MaxFileBytes are read and at most MaxRows rows kept. Only
-// lines with their line end count: the last line may have been cut short.
+// journal.
 QVector<MeasurementRow> ReadJournal(const QString& path, DeviceIdentity* id = nullptr)
 {
-    QVector<MeasurementRow> rows;
     const QFileInfo info(path);
     if (!info.isFile()) // also refuses a FIFO or a link to a device
-        return rows;
+        return {};
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return rows;
-    const QByteArray data = f.read(LiveJournal::MaxFileBytes);
+        return {};
+    return LiveJournal::parse(f.read(LiveJournal::MaxFileBytes), id);
+}
+
+// Pushes what was written to the disk itself: a power loss keeps the line.
+void SyncToDisk(QFile& f)
+{
+    f.flush();
+#if defined(Q_OS_UNIX)
+    ::fsync(f.handle());
+#elif defined(Q_OS_WIN)
+    ::_commit(f.handle());
+#endif
+}
+
+} // namespace
+
+LiveJournal::LiveJournal(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+// Only lines with their line end count: the last line may have been cut short.
+QVector<MeasurementRow> LiveJournal::parse(const QByteArray& bytes, DeviceIdentity* id)
+{
+    QVector<MeasurementRow> rows;
+    const QByteArray data = bytes.left(MaxFileBytes);
     const qsizetype headerEnd = data.indexOf('\n');
     if (headerEnd < 0 || data.left(headerEnd).trimmed() != kHeader)
         return rows;
@@ -174,24 +197,6 @@ QVector<MeasurementRow> ReadJournal(const QString& path, DeviceIdentity* id = nu
             rows.append(std::move(row));
     }
     return rows;
-}
-
-// Pushes what was written to the disk itself: a power loss keeps the line.
-void SyncToDisk(QFile& f)
-{
-    f.flush();
-#if defined(Q_OS_UNIX)
-    ::fsync(f.handle());
-#elif defined(Q_OS_WIN)
-    ::_commit(f.handle());
-#endif
-}
-
-} // namespace
-
-LiveJournal::LiveJournal(QString folder)
-    : m_folder(std::move(folder))
-{
 }
 
 QString LiveJournal::path() const

@@ -10,11 +10,14 @@
 // text is percent-encoded (no tab or line end inside a field) and every line
 // ends with a checksum. A torn or damaged line is skipped; the file is read up to a
 // size bound and at most MaxRows rows.
+#include "model/MeasurementStore.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace oxel {
 
-class MeasurementStore;
 struct DeviceIdentity;
 
 class LiveJournal {
@@ -48,6 +51,10 @@ public:
     // and the journal stays open for the readings that follow. Returns the
     // rows restored (0: nothing changed).
     int restore(MeasurementStore& store, DeviceIdentity& id);
+
+    // The rows a journal's bytes hold (at most MaxRows, from at most
+    // MaxFileBytes), and the instrument into `id` when its line is readable.
+    static QVector<MeasurementRow> parse(const QByteArray& data, DeviceIdentity* id = nullptr);
 
     // Rows the journal holds for this run (0: closed, nothing unsaved journaled).
     int rows() const { return m_rows; }
