@@ -4,6 +4,7 @@
 #include "model/Diagnostics.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -32,16 +33,20 @@ struct Rounding {
     double a() const { return std::fabs(v); }
 };
 
+// Case-sensitive prefix test; the first character is compared inline
+// because most units miss most prefixes there (this runs per value).
 bool HasPrefix(QStringView unit, QStringView prefix)
 {
-    return unit.startsWith(prefix);
+    if (prefix.isEmpty())
+        return true;
+    return !unit.isEmpty() && unit.front() == prefix.front() && unit.startsWith(prefix);
 }
 
 template <size_t N>
 bool HasAnyPrefix(QStringView unit, const QStringView (&prefixes)[N])
 {
     for (const QStringView p : prefixes)
-        if (unit.startsWith(p))
+        if (HasPrefix(unit, p))
             return true;
     return false;
 }
@@ -212,13 +217,45 @@ QString FormatFixed(double value, int decimals)
         decimals = 0;
     if (value == 0.0)
         value = 0.0; // drops the sign of a negative zero
+    // Displayed values are already rounded to their decimals, so |value| x 10^d
+    // lies next to a whole number n and n's digits are the text. That holds
+    // whenever the scaled value is below 2^50 (its error is under 1/8) and its
+    // fraction under 0.37 from n: the exact value is then nearer n than any
+    // other whole number, as QString::number's correct rounding would find.
+    // Anything else (halves, huge values, NaN) goes the general way.
+    if (decimals <= kMaxDecimals && std::isfinite(value)) {
+        const double scaled = std::fabs(value) * kPow10[decimals];
+        const double n = std::nearbyint(scaled);
+        if (scaled < 1125899906842624.0 && std::fabs(scaled - n) < 0.37) {
+            unsigned long long digits = static_cast<unsigned long long>(n);
+            char16_t buf[40];
+            char16_t* p = buf + sizeof buf / sizeof buf[0];
+            for (int i = 0; i < decimals; ++i) {
+                *--p = char16_t(u'0' + digits % 10);
+                digits /= 10;
+            }
+            if (decimals > 0)
+                *--p = DecimalSeparator(QLocale()).unicode();
+            do {
+                *--p = char16_t(u'0' + digits % 10);
+                digits /= 10;
+            } while (digits != 0);
+            if (std::signbit(value))
+                *--p = u'-'; // as QString::number: -0.001 at 2 decimals is "-0.00"
+            return QString(reinterpret_cast<const QChar*>(p), buf + sizeof buf / sizeof buf[0] - p);
+        }
+    }
     return LocaliseSeparator(QString::number(value, 'f', decimals));
 }
 
 QString Ausrichten(int width, const QString& text, QChar pad, bool truncate)
 {
-    if (text.size() < width)
-        return QString(width - text.size(), pad) + text;
+    if (text.size() < width) {
+        // One allocation: the padding and the text written into place.
+        QString out(width, pad);
+        std::copy(text.cbegin(), text.cend(), out.begin() + (width - text.size()));
+        return out;
+    }
     if (text.size() > width && truncate)
         return text.left(width);
     return text;

@@ -199,5 +199,34 @@ TEST_P(FormatValueLocale, NoRuleNeverShowsAnEarlierText)
     EXPECT_EQ(r.decimals, -1);
 }
 
+// FormatFixed writes the digits of rounded values itself; whatever it is
+// given, the text is QString::number's with the locale's separator.
+TEST_P(FormatValueLocale, FormatFixedWritesWhatQStringNumberWrites)
+{
+    struct Case {
+        double value;
+        int decimals;
+    };
+    const Case cases[] = {
+        {0.0, 2}, {-0.0, 2}, {-0.001, 2}, {-0.004, 0}, {0.125, 2}, {2.675, 2}, {1.005, 2}, {0.5, 0}, {1.5, 0},
+        {-2.5, 0}, {0.37, 0}, {0.63, 0}, {-99.95, 1}, {100.0, 1}, {9.99999999, 3}, {123456789012.0, 0},
+        {1125899906842623.0, 0}, {1125899906842624.0, 0}, {4503599627370497.0, 0}, {1e300, 2}, {1e-300, 15},
+        {0.1, 15}, {-3.14159, 15}, {3.14159, 16}, {12.34, -1}, {7.0, 1}, {-150.0, 1},
+        {std::nan(""), 2}, {HUGE_VAL, 2}, {-HUGE_VAL, 0},
+    };
+    for (const auto& c : cases) {
+        QString expected = QString::number(c.value == 0.0 ? 0.0 : c.value, 'f', qMax(0, c.decimals));
+        expected.replace(QLatin1Char('.'), sep());
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), expected) << c.value << " at " << c.decimals;
+    }
+    // Values as the rules round them, over the magnitudes readings take.
+    for (int d = 0; d <= 4; ++d)
+        for (double v = -1234.5678; v < 1234.5678; v += 0.987654321) {
+            QString expected = QString::number(RoundTo(v, d), 'f', d);
+            expected.replace(QLatin1Char('.'), sep());
+            ASSERT_EQ(FormatFixed(RoundTo(v, d), d), expected) << v << " at " << d;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(CommaAndPoint, FormatValueLocale, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "German" : "English"; });
