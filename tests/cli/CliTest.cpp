@@ -1,5 +1,6 @@
 // The command-line front end on simulated instruments: commands, output and
 // exit codes.
+#include "RunCli.h"
 #include "TempEnv.h"
 #include "cli/CliApp.h"
 #include "link/QtBleClient.h"
@@ -12,22 +13,6 @@
 #include <gtest/gtest.h>
 
 using namespace oxel::cli;
-
-namespace {
-struct Result {
-    int rc;
-    QString out;
-    QString err;
-};
-
-Result RunCli(const QStringList& args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int rc = Run(args, o, e);
-    return {rc, out, err};
-}
-} // namespace
 
 TEST(CliOptions, ParsesOptionsAnywhereAndRejectsUnknownOnes)
 {
@@ -337,7 +322,7 @@ TEST(Cli, BatteryValueInTheLocalesFormat)
     const Result r = RunCli({"--demo", "ThicknessA", "--lang", "de", "battery"});
     QLocale::setDefault(QLocale::c());
     ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QRegularExpression("^Batterie +4,10 \\(medium\\)\\n$"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("^Batterie +4,10 \\(mittel\\)\\n$"))) << r.out.toStdString();
 }
 
 // Readings in different units: no minimum, maximum or mean over them in the
