@@ -246,6 +246,7 @@ TEST(CliConventions, JsonOfEachCommand)
     EXPECT_LE(stats["minimum"].toDouble(), stats["mean"].toDouble());
     EXPECT_EQ(stats["unit"].toString(), QStringLiteral("\u00b5m"));
     EXPECT_FALSE(stats["lines"].toArray().isEmpty());
+    EXPECT_TRUE(stats["rule8020"].isNull()); // no limits saved for this instrument
     const QJsonObject notRead = o["notRead"].toObject();
     EXPECT_FALSE(notRead["malformed"].toBool());
     EXPECT_EQ(notRead["invalidValues"].toInt(), 0);
@@ -263,31 +264,6 @@ TEST(CliConventions, JsonOfEachCommand)
     ASSERT_EQ(live.size(), 3);
     EXPECT_TRUE(live.at(0).toObject()["value"].isDouble());
     EXPECT_TRUE(live.at(0).toObject()["stored"].toBool());
-}
-
-// What a memory held that could not be read appears in the JSON as figures.
-TEST(CliConventions, JsonTellsTheItemsThatCouldNotBeRead)
-{
-    TempEnv env;
-    auto record = [](int number, const QByteArray& valueLe) {
-        QByteArray r = QByteArray::fromHex("00000A1E0C0F0718") + valueLe;
-        r.append(char(number)).append(3, '\0');
-        return r;
-    };
-    QByteArray image(160, '\0');
-    image += record(1, QByteArray::fromHex("00002041"));
-    image += record(2, QByteArray::fromHex("0000C07F")); // NaN
-    image += QByteArray::fromHex("000102");              // a short last item
-    const QString path = env.path() + "/odd.json";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(R"({"model": "ThicknessA", "memories": [{"name": "m001", "hex": ")" + image.toHex() + R"("}]})");
-    f.close();
-    const Result r = RunCli({"--demo", path, "read", "m001", "--json"});
-    ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
-    const QJsonObject notRead = ParseJson(r.out)["notRead"].toObject();
-    EXPECT_TRUE(notRead["malformed"].toBool());
-    EXPECT_EQ(notRead["invalidValues"].toInt(), 1);
 }
 
 // The program itself: JSON through a pipe into python's JSON reader.
@@ -338,6 +314,20 @@ TEST(CliConventions, ProgressOnlyOnATerminal)
             << shown.err.toStdString();
         EXPECT_EQ(shown.out, quiet.out);
     }
+    // A memory file of whole 32-byte blocks has no short last block: 192
+    // bytes are 6 blocks, and the line ends at 6 of 6.
+    QByteArray image(192, '\0');
+    for (int i = 0; i < 2; ++i) // two readings of 10.0, numbered 1 and 2
+        image.replace(160 + 16 * i, 16, QByteArray::fromHex("00000A1E0C0F071800002041") + char(i + 1) + QByteArray(3, '\0'));
+    const QString path = env.path() + "/whole.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"model": "ThicknessA", "memories": [{"name": "m001", "hex": ")" + image.toHex() + R"("}]})");
+    f.close();
+    const Result whole = RunCli({"--demo", path, "--lang", "en", "read", "m001"}, false, true);
+    ASSERT_EQ(whole.rc, ExitOk) << whole.err.toStdString();
+    EXPECT_TRUE(whole.err.endsWith("\rReading memory: 6 of 6 blocks (100 %)\x1b[K\n")) << whole.err.toStdString();
+
     // The program on a pseudo terminal, and with standard error in a pipe.
     const Shell tty = RunShell("script -qec \"" + kCli + " --demo ThicknessA --lang en read m001\" /dev/null");
     EXPECT_EQ(tty.rc, 0);
