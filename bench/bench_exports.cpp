@@ -10,7 +10,7 @@
 // is the export's alone; the counters give the reference's CPU time and the
 // ratio export / reference of CPU time over all iterations.
 #include "AppContext.h"
-#include "files/Evaluation.h"
+#include "Evaluation.h"
 #include "reports/DocxDocument.h"
 #include "reports/PdfReport.h"
 #include "reports/ReportFont.h"

@@ -1,16 +1,20 @@
 #include "cli/CliApp.h"
 
+#include "cli/CliJson.h"
 #include "cli/CliOutputs.h"
+#include "cli/CliProgress.h"
 
 #include "AppContext.h"
 #include "Application.h"
 #include "app/AppInfo.h"
+#include "app/FrontTexts.h"
 #include "link/QtBleClient.h"
 #include "model/Format.h"
 #include "sim/SimBleClient.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 #include <memory>
 
 namespace oxel::cli {
@@ -28,11 +32,21 @@ int ExitFor(SessionResult r)
     }
 }
 
+// The commands whose data --json prints.
+const QStringList& JsonCommands()
+{
+    static const QStringList commands = {"info", "list", "read", "live", "open"};
+    return commands;
+}
+
 // One run of the front end: the context, a client (radio or simulator), the
 // link and the session.
 class Runner {
 public:
-    Runner(const CliOptions& o, QTextStream& out, QTextStream& err) : m_o(o), m_out(out), m_err(err) {}
+    Runner(const CliOptions& o, const Console& console)
+        : m_o(o), m_console(console), m_out(console.out), m_err(console.err), m_json(o.has(QStringLiteral("json")))
+    {
+    }
     ~Runner()
     {
         m_app.reset();
@@ -51,28 +65,20 @@ public:
             return ExitOk;
         }
         static const QStringList known = {"scan", "info", "list", "read", "live", "clock", "battery", "demo", "open"};
-        if (!known.contains(c)) {
-            m_err << "unknown command " << c << "\n" << UsageText();
-            return ExitUsage;
-        }
-        if (c == QLatin1String("read") && m_o.arguments.isEmpty()) {
-            m_err << "read needs the name of a memory (see: list)\n";
-            return ExitUsage;
-        }
-        if (c == QLatin1String("open") && m_o.arguments.isEmpty()) {
-            m_err << "open needs the path of a .mes file\n";
-            return ExitUsage;
-        }
-        if (WantsOutputs(m_o) && c != QLatin1String("read") && c != QLatin1String("open")) {
-            m_err << "file options (--mes, --csv, --report, --xlsx, --docx, --pdf) go with read or open\n";
-            return ExitUsage;
-        }
+        if (!known.contains(c))
+            return usage(QStringLiteral("unknown command %1").arg(c));
+        if (c == QLatin1String("read") && m_o.arguments.isEmpty())
+            return usage(QStringLiteral("read needs the name of a memory (see: list)"));
+        if (c == QLatin1String("open") && m_o.arguments.isEmpty())
+            return usage(QStringLiteral("open needs the path of a .mes file"));
+        if (WantsOutputs(m_o) && c != QLatin1String("read") && c != QLatin1String("open"))
+            return usage(QStringLiteral("file options (--mes, --csv, --report, --xlsx, --docx, --pdf) go with read or open"));
+        if (m_json && !JsonCommands().contains(c))
+            return usage(QStringLiteral("--json goes with %1").arg(JsonCommands().join(QStringLiteral(", "))));
         if (int rc = setUpContext(); rc != ExitOk)
             return rc;
-        if (const QString bad = CheckOutputOptions(m_o, m_ctx->texts); !bad.isEmpty()) {
-            m_err << bad << "\n";
-            return ExitUsage;
-        }
+        if (const QString bad = CheckOutputOptions(m_o, m_ctx->texts, m_console.outIsTerminal); !bad.isEmpty())
+            return usage(bad);
         if (c == QLatin1String("open"))
             return openFile(m_o.arguments.first());
         if (int rc = setUp(); rc != ExitOk)
@@ -103,6 +109,30 @@ public:
     }
 
 private:
+    // A mistake on the command line: one line, exit code 1.
+    int usage(const QString& what)
+    {
+        note(UsageError(what));
+        return ExitUsage;
+    }
+
+    // One line on standard error, at once (it may come between progress
+    // lines and data).
+    void note(const QString& line)
+    {
+        endProgress();
+        m_err << line << "\n";
+        m_err.flush();
+    }
+
+    QString label(FrontText t) const { return FrontTextOf(t, m_ctx->texts); }
+
+    void printJson(const QJsonObject& o)
+    {
+        m_out << QString::fromUtf8(JsonText(o));
+        m_out.flush();
+    }
+
     int setUpContext()
     {
         QDir().mkpath(AppDataPath());
@@ -113,40 +143,39 @@ private:
                 m_lang = 0;
             else if (l == QLatin1String("en"))
                 m_lang = 1;
-            else {
-                m_err << "--lang takes de or en\n";
-                return ExitUsage;
-            }
+            else
+                return usage(QStringLiteral("--lang takes de or en"));
         }
         // Its own log, emptied at each start: the window's log stays untouched.
         m_ctx = std::make_unique<AppContext>(EventLog::cliPath());
         m_ctx->log.DeleteLog();
-        if (!m_ctx->productsError.isEmpty())
-            m_err << "product data: " << m_ctx->productsError << "\n";
+        // Without --lang the saved language counts, as in the window.
+        if (m_lang < 0) {
+            if (const auto error = m_ctx->settings.Voreinstellungen(QStringLiteral("SL")))
+                note(error->trimmed());
+        }
         applyLanguage();
+        if (!m_ctx->productsError.isEmpty())
+            note(label(FrontText::ProductData).arg(m_ctx->productsError));
         return ExitOk;
     }
 
     int setUp()
     {
-
         if (m_o.has(QStringLiteral("demo"))) {
             const QString what = m_o.value(QStringLiteral("demo"));
             sim::InstrumentDefinition def;
             if (what.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) || QFileInfo::exists(what)) {
                 QString error;
-                if (!sim::loadInstrumentDefinition(what, &def, &error)) {
-                    m_err << "cannot load " << what << ": " << error << "\n";
-                    return ExitUsage;
-                }
+                if (!sim::loadInstrumentDefinition(what, &def, &error))
+                    return usage(QStringLiteral("cannot load %1: %2").arg(what, error));
             } else if (auto d = sim::builtinInstrument(what)) {
                 def = *d;
             } else {
-                m_err << "unknown demo instrument " << what << "; models:";
+                QStringList models;
                 for (DeviceModel m : sim::simulatedModels())
-                    m_err << " " << modelName(m);
-                m_err << "\n";
-                return ExitUsage;
+                    models << modelName(m);
+                return usage(QStringLiteral("unknown demo instrument %1; models: %2").arg(what, models.join(QLatin1Char(' '))));
             }
             auto sim = std::make_unique<sim::SimBleClient>();
             sim->addInstrument(def);
@@ -158,25 +187,25 @@ private:
             QString cause;
             const BluetoothProblem problem = QtBleClient::checkBluetooth(&cause);
             if (problem != BluetoothProblem::None || !QtBleClient::adapterAvailable()) {
-                m_err << BluetoothProblemText(m_ctx->texts, problem, cause).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                      << "\n";
+                note(BluetoothProblemText(m_ctx->texts, problem, cause).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
                 return ExitNoAdapter;
             }
             m_client = std::make_unique<QtBleClient>();
             m_address = m_o.value(QStringLiteral("device")).remove(QLatin1Char(':')).toUpper();
-            if (m_o.command != QLatin1String("scan") && m_address.isEmpty()) {
-                m_err << "give --device ADDRESS (see: scan) or --demo MODEL\n";
-                return ExitUsage;
-            }
+            if (m_o.command != QLatin1String("scan") && m_address.isEmpty())
+                return usage(QStringLiteral("give --device ADDRESS (see: scan) or --demo MODEL"));
         }
         m_app = std::make_unique<Application>(*m_ctx, *m_client);
         m_link = &m_app->link();
         m_session = &m_app->session();
-        auto toErr = [this](int, const QString& text) { m_err << text.trimmed() << "\n"; };
+        auto toErr = [this](int, const QString& text) { note(text.trimmed()); };
         QObject::connect(m_link, &Link::messageRequested, toErr);
         QObject::connect(m_session, &Session::messageRequested, toErr);
         QObject::connect(m_app.get(), &Application::messageRequested, toErr);
         QObject::connect(m_session, &Session::languageReloaded, [this] { applyLanguage(); });
+        // The progress line only where someone watches it: on a terminal.
+        if (m_console.errIsTerminal)
+            QObject::connect(m_app.get(), &Application::readProgress, [this](const ReadProgress& p) { showProgress(p); });
         m_link->start();
         return ExitOk;
     }
@@ -185,6 +214,23 @@ private:
     {
         if (m_lang >= 0)
             m_ctx->texts.setLanguage(m_lang);
+    }
+
+    void showProgress(const ReadProgress& p)
+    {
+        // Carriage return and erase to the line's end: the line is redrawn in place.
+        m_err << "\r" << ProgressLine(p, m_ctx->texts.language()) << "\x1b[K";
+        m_err.flush();
+        m_progressShown = true;
+    }
+
+    void endProgress()
+    {
+        if (!m_progressShown)
+            return;
+        m_progressShown = false;
+        m_err << "\n";
+        m_err.flush();
     }
 
     int waitSeconds(int fallback) const { return qMax(1, m_o.intValue(QStringLiteral("wait"), fallback)); }
@@ -198,7 +244,7 @@ private:
         for (const QString& line : m_link->deviceLines())
             m_out << line << "\n";
         if (m_link->deviceLines().isEmpty()) {
-            m_err << "no instrument found\n";
+            note(label(FrontText::NoInstrumentFound));
             return ExitNoDevice;
         }
         return ExitOk;
@@ -219,24 +265,77 @@ private:
     int connectAndIdentify()
     {
         if (!findName()) {
-            m_err << "instrument " << m_address << " not found\n";
+            note(label(FrontText::InstrumentNotFound).arg(m_address));
             return ExitNoDevice;
         }
         if (m_app->connectTo(m_address, m_name) != WaitOutcome::Done) {
-            m_err << m_ctx->texts.message(29) << " (" << m_address << ")\n";
+            note(m_ctx->texts.message(29) + QStringLiteral(" (") + m_address + QLatin1Char(')'));
             return ExitNoDevice;
         }
         const SessionResult r = m_app->identify();
+        m_identified = r;
         applyLanguage();
         if (r == SessionResult::Timeout) {
-            m_err << "the instrument left some questions unanswered\n";
+            note(label(FrontText::QuestionsUnanswered));
             return ExitTimeout;
         }
         return ExitFor(r);
     }
 
+    QString batteryLevel(bool localised) const
+    {
+        const QString glyph = BatteryGlyph(m_link->state().BatteryValue, m_ctx->identity.protocolLevel());
+        const FrontText level = glyph == QLatin1String("J")   ? FrontText::BatteryFull
+                                : glyph == QLatin1String("K") ? FrontText::BatteryMedium
+                                : glyph == QLatin1String("L") ? FrontText::BatteryLow
+                                                              : FrontText::NotIdentified;
+        if (level == FrontText::NotIdentified)
+            return localised ? QStringLiteral("-") : QString();
+        return localised ? label(level) : FrontTextOf(level, 1);
+    }
+
+    QJsonObject instrumentJson() const
+    {
+        const DeviceIdentity& id = m_ctx->identity;
+        QJsonObject probe;
+        if (id.memoryScheme() == MemoryScheme::Storage) {
+            probe.insert(QStringLiteral("type"), id.probeKind.trimmed());
+        } else {
+            probe.insert(QStringLiteral("type"), id.probeTypeCode.trimmed());
+            probe.insert(QStringLiteral("serialNumber"), id.probeSerialNumber.trimmed());
+            probe.insert(QStringLiteral("version"), id.probeVersion.trimmed());
+        }
+        const QString battery = batteryLevel(false);
+        return QJsonObject{
+            {QStringLiteral("model"), modelName(id.model).isEmpty() ? QJsonValue() : QJsonValue(modelName(id.model))},
+            {QStringLiteral("family"), familyName(id.family).isEmpty() ? QJsonValue() : QJsonValue(familyName(id.family))},
+            {QStringLiteral("name"), m_link->state().DeviceName},
+            {QStringLiteral("address"), m_link->state().DeviceAddress},
+            {QStringLiteral("serialNumber"), id.deviceSerialNumber},
+            {QStringLiteral("firmware"), id.deviceFirmwareVersion},
+            {QStringLiteral("macAddress"), id.deviceMacText},
+            {QStringLiteral("profile"), id.profile},
+            {QStringLiteral("dataLayout"), id.unitsConvertedByDevice ? QStringLiteral("token") : QStringLiteral("column")},
+            {QStringLiteral("unit"), id.currentUnit.trimmed()},
+            {QStringLiteral("probe"), probe},
+            {QStringLiteral("memoryChip"), id.memoryChipText},
+            {QStringLiteral("branding"), m_session->view().companyCaption},
+            {QStringLiteral("battery"),
+             QJsonObject{{QStringLiteral("value"), m_link->state().BatteryValue},
+                         {QStringLiteral("level"), battery.isEmpty() ? QJsonValue() : QJsonValue(battery)}}},
+            {QStringLiteral("identification"), SessionResultName(m_identified)},
+        };
+    }
+
     int printInfo(int initResult)
     {
+        if (m_json) {
+            printJson(QJsonObject{
+                {QStringLiteral("command"), QStringLiteral("info")},
+                {QStringLiteral("instrument"), instrumentJson()},
+            });
+            return initResult;
+        }
         const DeviceIdentity& id = m_ctx->identity;
         const SessionView& v = m_session->view();
         const Texts& t = m_ctx->texts;
@@ -244,38 +343,34 @@ private:
             m_out << label.leftJustified(18) << " " << value << "\n";
         };
         // A name that matches no identification rule leaves the model unknown.
-        line(QStringLiteral("Model"), modelName(id.model).isEmpty()
-                                          ? QStringLiteral("not identified")
+        line(label(FrontText::Model), modelName(id.model).isEmpty()
+                                          ? label(FrontText::NotIdentified)
                                           : modelName(id.model) + QStringLiteral(" (") + familyName(id.family) + QLatin1Char(')'));
         line(t.message(43), m_link->state().DeviceName);
-        line(QStringLiteral("Address"), m_link->state().DeviceAddress);
-        line(QStringLiteral("SNR"), id.deviceSerialNumber);
+        line(label(FrontText::Address), m_link->state().DeviceAddress);
+        line(label(FrontText::SerialNumber), id.deviceSerialNumber);
         line(t.message(44), id.deviceFirmwareVersion);
-        line(QStringLiteral("MAC"), id.deviceMacText);
-        line(QStringLiteral("Profile"), id.profile);
-        line(QStringLiteral("Data layout"), id.unitsConvertedByDevice ? QStringLiteral("token") : QStringLiteral("column"));
-        line(QStringLiteral("Unit"), id.currentUnit);
+        line(label(FrontText::MacAddress), id.deviceMacText);
+        line(label(FrontText::Profile), id.profile);
+        line(label(FrontText::DataLayout),
+             label(id.unitsConvertedByDevice ? FrontText::TokenLayout : FrontText::ColumnLayout));
+        line(t.message(2), id.currentUnit);
         if (id.memoryScheme() == MemoryScheme::Storage)
-            line(QStringLiteral("Type"), id.probeKind);
+            line(label(FrontText::Type), id.probeKind);
         else
             line(t.message(74), id.probeTypeCode + QStringLiteral(" / ") + id.probeSerialNumber);
         if (!id.probeVersion.isEmpty())
             line(t.message(84), id.probeVersion);
-        line(QStringLiteral("Memory chip"), id.memoryChipText);
-        line(QStringLiteral("Branding"), v.companyCaption);
+        line(label(FrontText::MemoryChip), id.memoryChipText);
+        line(label(FrontText::Company), v.companyCaption);
         printBatteryLine();
         return initResult;
     }
 
     void printBatteryLine()
     {
-        const double b = m_link->state().BatteryValue;
-        const QString glyph = BatteryGlyph(b, m_ctx->identity.protocolLevel());
-        QString word = glyph == QLatin1String("J") ? QStringLiteral("full")
-                       : glyph == QLatin1String("K") ? QStringLiteral("medium")
-                       : glyph == QLatin1String("L") ? QStringLiteral("low")
-                                                     : QStringLiteral("-");
-        m_out << m_ctx->texts.message(73).leftJustified(18) << " " << FormatFixed(b, 2) << " (" << word << ")\n";
+        m_out << m_ctx->texts.message(73).leftJustified(18) << " " << FormatFixed(m_link->state().BatteryValue, 2)
+              << " (" << batteryLevel(true) << ")\n";
     }
 
     int printBattery(int initResult)
@@ -284,45 +379,65 @@ private:
         return initResult;
     }
 
-    SessionResult readList()
+    SessionResult readList(MemoryList* list = nullptr)
     {
         if (!m_app->hasMemories()) {
-            m_err << "this instrument keeps no memories\n";
+            note(m_ctx->texts.message(83));
             return SessionResult::NoMemory;
         }
         const MemoryList l = m_app->listMemories();
         if (!l.complete)
-            m_err << "the instrument's memory list was cut off: the last names are missing\n";
+            note(label(FrontText::MemoryListCut));
+        if (list)
+            *list = l;
         return l.result;
     }
 
     int list()
     {
-        const SessionResult r = readList();
+        MemoryList l;
+        const SessionResult r = readList(&l);
+        const int rc = m_session->memoryEntries().isEmpty() && r == SessionResult::Empty ? ExitOk : ExitFor(r);
+        if (m_json) {
+            QJsonArray names;
+            for (const QString& e : m_session->memoryEntries())
+                names.append(e.trimmed());
+            printJson(QJsonObject{
+                {QStringLiteral("command"), QStringLiteral("list")},
+                {QStringLiteral("instrument"), instrumentJson()},
+                {QStringLiteral("memories"), names},
+                {QStringLiteral("complete"), l.complete},
+                {QStringLiteral("result"), SessionResultName(r)},
+            });
+            return rc;
+        }
         for (const QString& e : m_session->memoryEntries())
             m_out << e.trimmed() << "\n";
-        if (m_session->memoryEntries().isEmpty()) {
+        if (m_session->memoryEntries().isEmpty())
             m_out << (m_session->memoryBoxText().isEmpty() ? m_ctx->texts.message(47) : m_session->memoryBoxText())
                   << "\n";
-            return r == SessionResult::Empty ? ExitOk : ExitFor(r);
-        }
-        return ExitFor(r);
+        return rc;
     }
 
     // What the decoder could not take over as it stood: said, not dropped silently.
     void warnAbout(const MemoryReadResult& d)
     {
         if (d.malformed)
-            m_err << "memory data malformed: " << (d.problem.isEmpty() ? QStringLiteral("?") : d.problem) << "\n";
-        if (d.itemsDropped > 0) {
-            m_err << d.itemsDropped
-                  << (d.kind == MemoryKind::Trace ? " samples beyond the header's sample count were not read\n"
-                                                  : " readings beyond row 5000 were not read\n");
-        }
+            note(label(FrontText::MemoryMalformed).arg(d.problem.isEmpty() ? QStringLiteral("?") : d.problem));
+        if (d.itemsDropped > 0)
+            note(label(d.kind == MemoryKind::Trace ? FrontText::SamplesDropped : FrontText::RowsDropped).arg(d.itemsDropped));
         if (d.itemsInvalid > 0)
-            m_err << d.itemsInvalid << " items held no hex digits and were not read\n";
+            note(label(FrontText::ItemsInvalid).arg(d.itemsInvalid));
         if (d.invalidValues > 0)
-            m_err << d.invalidValues << " values were not numbers and are shown as 0\n";
+            note(label(FrontText::ValuesInvalid).arg(d.invalidValues));
+    }
+
+    MemoryReadResult readMemory(const QString& entry)
+    {
+        const MemoryReadResult m = m_app->readMemory(entry);
+        endProgress();
+        warnAbout(m);
+        return m;
     }
 
     int read(const QString& memory)
@@ -332,33 +447,56 @@ private:
             return ExitFor(r == SessionResult::Empty ? SessionResult::NoMemory : r);
         const QString entry = m_app->entryFor(memory);
         if (entry.isEmpty()) {
-            m_err << "no memory " << memory << "; the instrument lists:";
+            QStringList names;
             for (const QString& e : m_session->memoryEntries())
-                m_err << " " << e.trimmed();
-            m_err << "\n";
+                names << e.trimmed();
+            note(label(FrontText::NoSuchMemory).arg(memory) + QLatin1Char(' ') + names.join(QLatin1Char(' ')));
             return ExitFailure;
         }
-        const MemoryReadResult m = m_app->readMemory(entry);
-        warnAbout(m);
+        const MemoryReadResult m = readMemory(entry);
         if (m.result == SessionResult::Empty) {
-            m_out << m_ctx->texts.message(33) << "\n";
+            if (m_json)
+                printJson(readJson(m));
+            else
+                m_out << m_ctx->texts.message(33) << "\n";
             if (WantsOutputs(m_o)) {
                 // The files asked for would hold nothing: none is written, and
                 // a script must not take their absence for success.
-                m_err << "the memory is empty: no file written\n";
+                note(label(FrontText::EmptyNoFileWritten));
                 return ExitFailure;
             }
             return ExitOk;
         }
         if (m.result != SessionResult::Ok)
             return ExitFor(m.result);
+        if (m_json)
+            printJson(readJson(m));
+        else if (!StdoutTaken(m_o))
+            printShown(m);
+        const MemorySource source{entry, m.header.seriesName};
+        return WriteOutputs(*m_ctx, m_o, source, m.trace ? &m.header : nullptr, channels());
+    }
+
+    QJsonObject readJson(const MemoryReadResult& m)
+    {
+        QJsonObject o = ShownJson(*m_ctx, MeasurementStore::MemoryTable, m.trace ? m.traceSamples : 0);
+        o.insert(QStringLiteral("command"), QStringLiteral("read"));
+        o.insert(QStringLiteral("instrument"), instrumentJson());
+        o.insert(QStringLiteral("memory"), m.entry.trimmed());
+        o.insert(QStringLiteral("empty"), m.result == SessionResult::Empty);
+        o.insert(QStringLiteral("notRead"), NotReadJson(m));
+        return o;
+    }
+
+    Channels channels() { return Channels{m_out, m_err, m_console.out}; }
+
+    void printShown(const MemoryReadResult& m)
+    {
         if (m.trace)
             printTrace(m.traceSamples);
         else
             printTable(MeasurementStore::MemoryTable);
         printStatistics();
-        const MemorySource source{entry, m.header.seriesName};
-        return WriteOutputs(*m_ctx, m_o, source, m.trace ? &m.header : nullptr, m_out, m_err);
     }
 
     // The statistics list as the main window shows it.
@@ -373,21 +511,28 @@ private:
         m_ctx->store.TableIndex = MeasurementStore::MemoryTable;
         const MesOpenResult r = OpenMes(*m_ctx, QFileInfo(path).absoluteFilePath());
         if (!r.opened) {
-            m_err << "cannot open " << path << ": " << (r.error.isEmpty() ? QStringLiteral("no file") : r.error)
-                  << "\n";
+            note(label(FrontText::CannotOpen).arg(path, r.error.isEmpty() ? label(FrontText::NoFile) : r.error));
             return ExitFailure;
         }
         if (!r.message.isEmpty()) // rows cut, dates not understood, no readable rows
-            m_err << r.message << "\n";
-        printTable(m_ctx->store.TableIndex);
-        printStatistics();
-        return WriteOutputs(*m_ctx, m_o, MemorySource{}, nullptr, m_out, m_err);
+            note(r.message);
+        if (m_json) {
+            QJsonObject o = ShownJson(*m_ctx, m_ctx->store.TableIndex, 0);
+            o.insert(QStringLiteral("command"), QStringLiteral("open"));
+            o.insert(QStringLiteral("file"), QFileInfo(path).absoluteFilePath());
+            o.insert(QStringLiteral("notRead"), NotReadJson(r));
+            printJson(o);
+        } else if (!StdoutTaken(m_o)) {
+            printTable(m_ctx->store.TableIndex);
+            printStatistics();
+        }
+        return WriteOutputs(*m_ctx, m_o, MemorySource{}, nullptr, channels());
     }
 
     void printTrace(int samples)
     {
         const MeasurementStore& s = m_ctx->store;
-        m_out << "Trace: " << samples << " " << m_ctx->texts.statistic(16) << "\n";
+        m_out << label(FrontText::Trace) << ": " << samples << " " << m_ctx->texts.statistic(16) << "\n";
         for (int i = 1; i <= samples && i < s.TraceValues.size(); ++i)
             m_out << QString::number(i).rightJustified(5) << "  "
                   << QString::number(s.TraceValues.at(i)).replace(QLatin1Char('.'), DecimalSeparator()) << "\n";
@@ -397,10 +542,10 @@ private:
     {
         const MeasurementStore& s = m_ctx->store;
         const Texts& t = m_ctx->texts;
-        DeviceIdentity& id = m_ctx->identity;
+        const DeviceIdentity& id = m_ctx->identity;
         const int n = s.countRows(table);
         m_out << t.message(0).rightJustified(6) << "  " << t.message(1).rightJustified(11) << "  "
-              << t.message(2).leftJustified(8) << "  " << QStringLiteral("Type").leftJustified(4) << "  "
+              << t.message(2).leftJustified(8) << "  " << label(FrontText::Type).leftJustified(4) << "  "
               << t.message(71) << "\n";
         for (int i = 1; i <= n; ++i) {
             const MeasurementRow& row = s.row(table, i);
@@ -420,25 +565,53 @@ private:
     {
         const int count = qMax(1, m_o.intValue(QStringLiteral("count"), 10));
         int seen = 0;
-        // A stored reading is shown as its table row holds it (converted to the
-        // instrument's unit); the display text of the answer serves the rest.
-        auto rowText = [this](int table, int r) {
-            const MeasurementRow& m = m_ctx->store.row(table, r);
-            return FormatValue(m.Value, m.Unit, m_ctx->identity).FormattedValue.trimmed() + QLatin1Char(' ') + m.Unit;
-        };
-        QObject::connect(m_app.get(), &Application::rowsAdded, [&](const RowsAdded& rows) {
+        QJsonArray readings;
+        // Disconnects the handler when this command ends: it refers to its locals.
+        QObject scope;
+        QObject::connect(m_app.get(), &Application::rowsAdded, &scope, [&](const RowsAdded& rows) {
             if (rows.count() == 0) {
                 ++seen;
-                m_out << QString::number(rows.last).rightJustified(5) << " " << rows.displayText.trimmed()
-                      << "  (not stored)\n";
+                if (m_json) {
+                    readings.append(QJsonObject{{QStringLiteral("number"), rows.last},
+                                                {QStringLiteral("stored"), false},
+                                                {QStringLiteral("text"), rows.displayText.trimmed()}});
+                } else {
+                    m_out << QString::number(rows.last).rightJustified(5) << " " << rows.displayText.trimmed() << "  ("
+                          << label(FrontText::NotStored) << ")\n";
+                }
             }
             // A paired reading (Fe and NFe of one measurement) is two rows.
             for (int r = rows.first; r <= rows.last && rows.count() > 0; ++r) {
                 ++seen;
-                m_out << QString::number(r).rightJustified(5) << " " << rowText(rows.table, r) << "\n";
+                // A stored reading is shown as its table row holds it
+                // (converted to the instrument's unit).
+                const MeasurementRow& m = m_ctx->store.row(rows.table, r);
+                if (m_json) {
+                    QJsonObject o = RowJson(m, m_ctx->identity);
+                    o.insert(QStringLiteral("stored"), true);
+                    readings.append(o);
+                } else {
+                    m_out << QString::number(r).rightJustified(5) << " "
+                          << FormatValue(m.Value, m.Unit, m_ctx->identity).FormattedValue.trimmed() << " " << m.Unit
+                          << "\n";
+                }
             }
             m_out.flush();
         });
+        const int rc = waitForReadings(count, seen);
+        if (m_json) {
+            printJson(QJsonObject{
+                {QStringLiteral("command"), QStringLiteral("live")},
+                {QStringLiteral("instrument"), instrumentJson()},
+                {QStringLiteral("readings"), readings},
+                {QStringLiteral("complete"), rc == ExitOk},
+            });
+        }
+        return rc;
+    }
+
+    int waitForReadings(int count, const int& seen)
+    {
         const SessionResult r = m_session->SubscribeLive();
         if (r != SessionResult::Ok)
             return ExitFor(r);
@@ -446,14 +619,13 @@ private:
             m_sim->startLivePlayback(300);
         while (seen < count) {
             const int before = seen;
-            const WaitOutcome o =
-                m_link->waitFor([&] { return seen > before; }, waitSeconds(60) * 1000);
+            const WaitOutcome o = m_link->waitFor([&] { return seen > before; }, waitSeconds(60) * 1000);
             if (o == WaitOutcome::LinkLost || !m_link->isConnected()) {
-                m_err << m_ctx->texts.message(72) << "\n";
+                note(m_ctx->texts.message(72));
                 return ExitLinkLost;
             }
             if (o == WaitOutcome::Timeout) {
-                m_err << "no reading within " << waitSeconds(60) << " s\n";
+                note(label(FrontText::NoReadingWithin).arg(waitSeconds(60)));
                 return ExitTimeout;
             }
         }
@@ -492,8 +664,8 @@ private:
             return ExitOk;
         QString first = m_session->memoryEntries().first();
         m_out << "== read " << first.trimmed() << "\n";
-        const MemoryReadResult m = m_app->readMemory(first);
-        warnAbout(m);
+        m_out.flush();
+        const MemoryReadResult m = readMemory(first);
         if (m.result == SessionResult::Empty) {
             m_out << m_ctx->texts.message(33) << "\n";
             return ExitOk;
@@ -508,8 +680,12 @@ private:
     }
 
     const CliOptions& m_o;
-    QTextStream& m_out;
-    QTextStream& m_err;
+    const Console& m_console;
+    QTextStream m_out;
+    QTextStream m_err;
+    const bool m_json;
+    bool m_progressShown = false;
+    SessionResult m_identified = SessionResult::NotConnected;
     int m_lang = -1;
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<BleClient> m_client;
@@ -523,25 +699,22 @@ private:
 
 } // namespace
 
-int Run(const CliOptions& options, QTextStream& out, QTextStream& err)
+int Run(const CliOptions& options, const Console& console)
 {
-    Runner r(options, out, err);
-    const int rc = r.run();
-    out.flush();
-    err.flush();
-    return rc;
+    Runner r(options, console);
+    return r.run();
 }
 
-int Run(const QStringList& args, QTextStream& out, QTextStream& err)
+int Run(const QStringList& args, const Console& console)
 {
     CliOptions o;
     QString error;
     if (!ParseArguments(args, &o, &error)) {
-        err << error << "\n" << UsageText();
-        err.flush();
+        QTextStream err(console.err);
+        err << error << "\n";
         return ExitUsage;
     }
-    return Run(o, out, err);
+    return Run(o, console);
 }
 
 } // namespace oxel::cli

@@ -1,9 +1,9 @@
 #pragma once
 // The commands of oxel-connect-cli as testable functions: Run() takes the
-// arguments and two text streams and returns the exit code.
+// arguments and the two output channels and returns the exit code.
 #include "cli/CliOptions.h"
 
-#include <QTextStream>
+#include <QIODevice>
 
 namespace oxel::cli {
 
@@ -17,7 +17,16 @@ enum ExitCode {
     ExitFailure = 6,
 };
 
-int Run(const QStringList& args, QTextStream& out, QTextStream& err);
-int Run(const CliOptions& options, QTextStream& out, QTextStream& err);
+// Standard output carries the data (tables, JSON, a file written to "-"),
+// standard error the messages, warnings, "written" lines and the progress.
+struct Console {
+    QIODevice* out = nullptr;
+    QIODevice* err = nullptr;
+    bool outIsTerminal = false; // binary files are not written to a terminal
+    bool errIsTerminal = false; // the progress line is shown only on a terminal
+};
+
+int Run(const QStringList& args, const Console& console);
+int Run(const CliOptions& options, const Console& console);
 
 } // namespace oxel::cli

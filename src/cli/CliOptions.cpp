@@ -1,29 +1,32 @@
 #include "cli/CliOptions.h"
 
+#include <QCommandLineParser>
+
 namespace oxel::cli {
 
 const QList<OptionSpec>& OptionSpecs()
 {
     static const QList<OptionSpec> specs = {
-        {"--device", "ADDRESS", "real instrument: its address (12 hex digits as the scan shows it)"},
-        {"--demo", "MODEL|FILE.json", "simulated instrument: a model code (ThicknessA ...) or a definition file"},
-        {"--lang", "de|en", "language of texts and messages"},
-        {"--count", "N", "live: stop after N readings (default 10)"},
-        {"--wait", "SECONDS", "scan: scan time (default 5); live: longest pause between readings (default 60)"},
-        {"--set", nullptr, "clock: set the instrument's clock from this computer first"},
-        {"--mes", "FILE", "read/open: save the table as a .mes file"},
-        {"--csv", "FILE", "read/open: export the table as CSV"},
-        {"--per-line", "N", "CSV: readings per line, 1 to 19 (default 1)"},
-        {"--min", nullptr, "CSV: add each line's minimum"},
-        {"--max", nullptr, "CSV: add each line's maximum"},
-        {"--mean", nullptr, "CSV: add each line's mean"},
-        {"--report", nullptr, "read/open: print the report text"},
-        {"--xlsx", "FILE", "read/open: write an Excel workbook"},
-        {"--chart", nullptr, "workbook: add the chart sheet"},
-        {"--docx", "FILE", "read/open: write a Word document with the report"},
-        {"--pdf", "FILE", "read/open: write the report as PDF"},
-        {"--help", nullptr, "this text (also -h)"},
-        {"--version", nullptr, "print the version and exit (also -v)"},
+        {"--device", nullptr, "ADDRESS", "real instrument: its address (12 hex digits as the scan shows it)"},
+        {"--demo", nullptr, "MODEL|FILE.json", "simulated instrument: a model code (ThicknessA ...) or a definition file"},
+        {"--lang", nullptr, "de|en", "language of labels and messages (default: the saved language)"},
+        {"--json", nullptr, nullptr, "info, list, read, live, open: print JSON on standard output"},
+        {"--count", nullptr, "N", "live: stop after N readings (default 10)"},
+        {"--wait", nullptr, "SECONDS", "scan: scan time (default 5); live: longest pause between readings (default 60)"},
+        {"--set", nullptr, nullptr, "clock: set the instrument's clock from this computer first"},
+        {"--mes", nullptr, "FILE", "read/open: save the table as a .mes file (- : standard output)"},
+        {"--csv", nullptr, "FILE", "read/open: export the table as CSV (- : standard output)"},
+        {"--per-line", nullptr, "N", "CSV: readings per line, 1 to 19 (default 1)"},
+        {"--min", nullptr, nullptr, "CSV: add each line's minimum"},
+        {"--max", nullptr, nullptr, "CSV: add each line's maximum"},
+        {"--mean", nullptr, nullptr, "CSV: add each line's mean"},
+        {"--report", nullptr, nullptr, "read/open: print the report text"},
+        {"--xlsx", nullptr, "FILE", "read/open: write an Excel workbook (- : standard output, not a terminal)"},
+        {"--chart", nullptr, nullptr, "workbook: add the chart sheet"},
+        {"--docx", nullptr, "FILE", "read/open: write a Word document with the report (- : as --xlsx)"},
+        {"--pdf", nullptr, "FILE", "read/open: write the report as PDF (- : as --xlsx)"},
+        {"--help", "-h", nullptr, "print this text and exit"},
+        {"--version", "-v", nullptr, "print the version and exit"},
     };
     return specs;
 }
@@ -35,61 +38,56 @@ int CliOptions::intValue(const QString& name, int fallback) const
     return ok ? v : fallback;
 }
 
+QString UsageError(const QString& what)
+{
+    return QStringLiteral("oxel-connect-cli: %1 (see --help)").arg(what);
+}
+
 bool ParseArguments(const QStringList& args, CliOptions* out, QString* error)
 {
-    CliOptions o;
-    for (int i = 0; i < args.size(); ++i) {
-        QString a = args.at(i);
-        if (a == QLatin1String("-h"))
-            a = QStringLiteral("--help");
-        else if (a == QLatin1String("-v"))
-            a = QStringLiteral("--version");
-        if (a.startsWith(QLatin1String("--"))) {
-            QString name = a;
-            QString inlineValue;
-            bool hasInline = false;
-            const int eq = a.indexOf(QLatin1Char('='));
-            if (eq > 0) {
-                name = a.left(eq);
-                inlineValue = a.mid(eq + 1);
-                hasInline = true;
-            }
-            const OptionSpec* match = nullptr;
-            for (const OptionSpec& s : OptionSpecs())
-                if (name == QLatin1String(s.name))
-                    match = &s;
-            if (!match) {
-                *error = QStringLiteral("unknown option %1").arg(name);
-                return false;
-            }
-            const QString key = name.mid(2);
-            if (match->valueName) {
-                if (hasInline) {
-                    o.values.insert(key, inlineValue);
-                } else if (i + 1 < args.size()) {
-                    o.values.insert(key, args.at(++i));
-                } else {
-                    *error = QStringLiteral("%1 needs %2").arg(name, QLatin1String(match->valueName));
-                    return false;
-                }
-            } else {
-                o.values.insert(key, QStringLiteral("1"));
-            }
-            continue;
-        }
-        if (o.command.isEmpty())
-            o.command = a;
-        else
-            o.arguments.append(a);
+    QCommandLineParser parser;
+    QList<QCommandLineOption> options;
+    for (const OptionSpec& s : OptionSpecs()) {
+        QStringList names{QLatin1String(s.name).mid(2)};
+        if (s.shortName)
+            names.prepend(QLatin1String(s.shortName).mid(1));
+        QCommandLineOption o(names, QLatin1String(s.help));
+        if (s.valueName)
+            o.setValueName(QLatin1String(s.valueName));
+        options << o;
+        parser.addOption(o);
     }
-    if (o.has(QStringLiteral("help")) && o.command.isEmpty())
-        o.command = QStringLiteral("help");
-    if (o.has(QStringLiteral("version")) && o.command.isEmpty())
-        o.command = QStringLiteral("version");
-    if (o.command.isEmpty()) {
-        *error = QStringLiteral("no command given");
+    const bool parsed = parser.parse(QStringList{QStringLiteral("oxel-connect-cli")} + args);
+
+    CliOptions o;
+    // Help and version answer before anything else, mistakes included.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
+        o.command = parser.isSet(QStringLiteral("help")) ? QStringLiteral("help") : QStringLiteral("version");
+        *out = o;
+        return true;
+    }
+    if (!parsed) {
+        QString text = parser.errorText();
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        *error = UsageError(text);
         return false;
     }
+    for (int i = 0; i < options.size(); ++i) {
+        const QCommandLineOption& opt = options.at(i);
+        if (!parser.isSet(opt))
+            continue;
+        const QString key = opt.names().constLast();
+        // An option given twice: the last one counts.
+        o.values.insert(key, opt.valueName().isEmpty() ? QStringLiteral("1") : parser.values(opt).constLast());
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        *error = UsageError(QStringLiteral("no command given"));
+        return false;
+    }
+    o.command = positional.first();
+    o.arguments = positional.mid(1);
     *out = o;
     return true;
 }
@@ -98,6 +96,8 @@ QString UsageText()
 {
     QString t = QStringLiteral(
         "Usage: oxel-connect-cli [options] COMMAND [ARGUMENTS]\n"
+        "Reads magnetic measuring instruments over Bluetooth LE and measurement files from the command line.\n"
+        "Data goes to standard output; messages, warnings and \"written\" lines to standard error.\n"
         "\n"
         "Commands:\n"
         "  scan            list the instruments in range\n"
@@ -112,12 +112,14 @@ QString UsageText()
         "\n"
         "Options:\n");
     for (const OptionSpec& s : OptionSpecs()) {
-        QString left = QLatin1String(s.name);
+        QString left = s.shortName ? QLatin1String(s.shortName) + QStringLiteral(", ") : QStringLiteral("    ");
+        left += QLatin1String(s.name);
         if (s.valueName)
             left += QLatin1Char(' ') + QLatin1String(s.valueName);
-        t += QStringLiteral("  %1 %2\n").arg(left, -26).arg(QLatin1String(s.help));
+        t += QStringLiteral("  %1 %2\n").arg(left, -28).arg(QLatin1String(s.help));
     }
     t += QStringLiteral(
+        "\nA progress line is shown on standard error while a memory is read, when standard error is a terminal.\n"
         "\nExit codes: 0 done, 1 usage, 2 no Bluetooth adapter, 3 instrument not found or not connected,\n"
         "            4 instrument did not answer in time, 5 link lost, 6 nothing to read (also an empty memory when files were asked for) or other failure.\n");
     return t;

@@ -1,7 +1,8 @@
 #pragma once
 // Command line of oxel-connect-cli. Options are described in one table
-// (kOptionSpecs in CliOptions.cpp): adding an option is one row there and,
-// when it takes part in a command, one look-up in that command.
+// (OptionSpecs in CliOptions.cpp) from which both the parser
+// (QCommandLineParser) and the help text are made: adding an option is one
+// row there and, when it takes part in a command, one look-up in that command.
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@ namespace oxel::cli {
 
 struct OptionSpec {
     const char* name;      // "--device"
+    const char* shortName; // "-h", or nullptr
     const char* valueName; // nullptr for a flag
     const char* help;
 };
@@ -17,7 +19,7 @@ struct OptionSpec {
 const QList<OptionSpec>& OptionSpecs();
 
 struct CliOptions {
-    QString command;            // scan, info, list, read, live, clock, battery, demo, help
+    QString command;            // scan, info, list, read, live, clock, battery, demo, open; help, version
     QStringList arguments;      // positional arguments after the command
     QHash<QString, QString> values; // option name (without "--") -> value; flags map to "1"
 
@@ -26,9 +28,14 @@ struct CliOptions {
     int intValue(const QString& name, int fallback) const;
 };
 
-// Parses argv (without the program name). Returns false with a message for
-// unknown options, missing values or a missing command.
+// Parses argv (without the program name). -h/--help and -v/--version win
+// over everything else (also over mistakes on the same line) and become the
+// commands "help" and "version". Returns false with one line for unknown
+// options, missing values or a missing command.
 bool ParseArguments(const QStringList& args, CliOptions* out, QString* error);
+
+// One line on standard error for a mistake on the command line.
+QString UsageError(const QString& what);
 
 QString UsageText();
 

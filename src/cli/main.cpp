@@ -2,10 +2,12 @@
 #include "cli/CliApp.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
-#include <QTextStream>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -23,9 +25,15 @@ int main(int argc, char** argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    QFile out, err;
+    out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    oxel::cli::Console console;
+    console.out = &out;
+    console.err = &err;
+    console.outIsTerminal = isatty(fileno(stdout)) != 0;
+    console.errIsTerminal = isatty(fileno(stderr)) != 0;
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return oxel::cli::Run(args, out, err);
+    return oxel::cli::Run(args, console);
 }

@@ -78,6 +78,21 @@ Application::Application(AppContext& ctx, BleClient& client, QObject* parent)
         Q_EMIT memoryReadDone(m_last);
     });
     connect(s, &Session::rowsAdded, this, [this](const RowsAdded& rows) { Q_EMIT rowsAdded(rows); });
+    // The session's progress is the wait bar's: one step more than there are
+    // blocks or readings. Told here as what has been read of what there is.
+    connect(s, &Session::progress, this, [this](int value, int maximum) {
+        if (!m_reading || maximum <= 1)
+            return;
+        ReadProgress p;
+        p.blocks = m_ctx.identity.memoryScheme() == MemoryScheme::File;
+        // 32-byte blocks: a file of whole blocks has no short last one.
+        p.total = p.blocks ? static_cast<int>((qint64(m_link->state().FileSize) + 31) / 32) : maximum - 1;
+        p.done = qBound(0, value, p.total);
+        if (p.total <= 0 || (p.done == m_progress.done && p.total == m_progress.total))
+            return;
+        m_progress = p;
+        Q_EMIT readProgress(p);
+    });
     // A readout starts on cleared statistics.
     connect(s, &Session::statisticsReset, this, [this] { m_ctx.table.Reset_Statistic(); });
 }
@@ -201,7 +216,10 @@ MemoryReadResult Application::readMemory(const QString& entry)
     m_last.entry = entry;
     m_readingEntry = entry.trimmed();
     // The handlers of the session's reports fill m_last while it reads.
+    m_reading = true;
+    m_progress = ReadProgress{};
     const SessionResult r = m_session->cmdLesen(entry);
+    m_reading = false;
     m_last.result = r;
     m_last.entry = entry;
     return m_last;

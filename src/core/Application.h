@@ -55,6 +55,15 @@ struct MemoryReadResult {
     int scrollToRow = -1;
 };
 
+// How far a memory readout is: blocks of the memory file read (file scheme)
+// or readings entered (storage scheme), of all there are.
+struct ReadProgress {
+    int done = 0;
+    int total = 0;
+    bool blocks = true; // false: readings
+    int percent() const { return total > 0 ? done * 100 / total : 0; }
+};
+
 // One line over the rows shown, from the statistics list's own figures:
 // "Count n  Minimum a  Maximum b  Average c unit", or the count and
 // "Statistics not possible" when the units differ. Needs no instrument.
@@ -121,6 +130,8 @@ Q_SIGNALS:
     void memoryReadDone(const oxel::MemoryReadResult& result);
     // A live reading was entered: rows first..last (a pair is two rows).
     void rowsAdded(const oxel::RowsAdded& rows);
+    // A memory readout went on (from the first block or reading to the last).
+    void readProgress(const oxel::ReadProgress& progress);
     // The memory source captions (ctx.captions) changed.
     void sourceCaptionsChanged();
     // A message for the user (settings files that could not be read).
@@ -135,6 +146,8 @@ private:
     std::unique_ptr<Session> m_session;
     MemoryReadResult m_last;
     QString m_readingEntry;
+    bool m_reading = false;
+    ReadProgress m_progress;
     // The trace memory on show: its list entry and header.
     bool m_traceShown = false;
     QString m_traceName;

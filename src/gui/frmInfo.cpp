@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "app/AppInfo.h"
+#include "app/FrontTexts.h"
 #include "link/ProductData.h"
 
 #include <QFormLayout>
@@ -82,10 +83,10 @@ void frmInfo::refresh()
     lblGeraet->setText(t.message(43) + QStringLiteral("/SNR"));
     lblGeraetSoft->setText(t.message(44));
     lblPCSoft->setText(english ? QStringLiteral("PC Software") : QStringLiteral("PC Software"));
-    lblMacAdr->setText(english ? QStringLiteral("MAC address") : QStringLiteral("MAC Adresse"));
+    lblMacAdr->setText(FrontTextOf(FrontText::MacAddress, t));
     lblSondentyp->setText(t.message(74));
     lblSondenversion->setText(t.message(84));
-    lblFlashbaustein->setText(english ? QStringLiteral("Memory chip") : QStringLiteral("Speicherbaustein"));
+    lblFlashbaustein->setText(FrontTextOf(FrontText::MemoryChip, t));
 
     txtPCSoft->setText(ProgramVersion());
     txtMacAdr->setText(id.deviceMacText);

@@ -1,5 +1,6 @@
 // The command-line front end on simulated instruments: commands, output and
 // exit codes.
+#include "RunCli.h"
 #include "TempEnv.h"
 #include "app/AppInfo.h"
 #include "app/EventLog.h"
@@ -9,28 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace oxel::cli;
-
-namespace {
-struct Result {
-    int rc;
-    QString out;
-    QString err;
-};
-
-Result RunCli(const QStringList& args)
-{
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    const int rc = Run(args, o, e);
-    return {rc, out, err};
-}
-} // namespace
 
 TEST(CliOptions, ParsesOptionsAnywhereAndRejectsUnknownOnes)
 {
@@ -303,6 +290,14 @@ TEST(Cli, ReadEvaluatesAgainstTheInstrumentsLimits)
     EXPECT_TRUE(r.out.contains("\nData No 45 %\n")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QRegularExpression("\\nMin Limit {5} +80 µm\\n"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QRegularExpression("\\nTarget value {5} +85 µm\\n"))) << r.out.toStdString();
+    // The same figures in the JSON statistics.
+    const QJsonObject s = QJsonDocument::fromJson(RunCli({"--demo", "ThicknessA", "read", "m001", "--json"}).out.toUtf8())
+                              .object()["statistics"]
+                              .toObject();
+    EXPECT_EQ(s["limits"].toObject()["minimum"].toDouble(), 80);
+    EXPECT_EQ(s["limits"].toObject()["target"].toDouble(), 85);
+    EXPECT_EQ(s["rule8020"].toObject()["percent"].toDouble(), 45);
+    EXPECT_FALSE(s["rule8020"].toObject()["passed"].toBool(true));
 }
 
 // A memory the decoder cannot take over whole: the rows it could read are
@@ -330,6 +325,12 @@ TEST(Cli, ReadSaysWhatTheMemoryHeldThatCouldNotBeRead)
     EXPECT_TRUE(r.out.contains("Count 3")) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("memory data malformed: ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("1 values were not numbers and are shown as 0")) << r.err.toStdString();
+    // The JSON tells the same as figures.
+    const Result j = RunCli({"--demo", path, "read", "m001", "--json"});
+    ASSERT_EQ(j.rc, ExitOk) << j.err.toStdString();
+    const QJsonObject notRead = QJsonDocument::fromJson(j.out.toUtf8()).object()["notRead"].toObject();
+    EXPECT_TRUE(notRead["malformed"].toBool());
+    EXPECT_EQ(notRead["invalidValues"].toInt(), 1);
 }
 
 // Numbers shown to the user follow the locale, the battery value included.
@@ -340,7 +341,7 @@ TEST(Cli, BatteryValueInTheLocalesFormat)
     const Result r = RunCli({"--demo", "ThicknessA", "--lang", "de", "battery"});
     QLocale::setDefault(QLocale::c());
     ASSERT_EQ(r.rc, ExitOk) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QRegularExpression("^Batterie +4,10 \\(medium\\)\\n$"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression("^Batterie +4,10 \\(mittel\\)\\n$"))) << r.out.toStdString();
 }
 
 // Readings in different units: no minimum, maximum or mean over them in the

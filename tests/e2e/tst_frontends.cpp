@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "cli/CliApp.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QtCharts/QChart>
 #include <QtCharts/QXYSeries>
@@ -131,9 +132,14 @@ void tst_frontends::sameMemoryThroughBothFrontEnds()
     QCOMPARE(cli.chart, window.chart);
 
     // And the command line itself prints the same statistics list.
-    QString out, err;
-    QTextStream o(&out), e(&err);
-    QCOMPARE(cli::Run(QStringList{QStringLiteral("--demo"), model, QStringLiteral("read"), memory}, o, e), 0);
+    QBuffer outBuffer, errBuffer;
+    outBuffer.open(QIODevice::WriteOnly);
+    errBuffer.open(QIODevice::WriteOnly);
+    cli::Console console;
+    console.out = &outBuffer;
+    console.err = &errBuffer;
+    QCOMPARE(cli::Run(QStringList{QStringLiteral("--demo"), model, QStringLiteral("read"), memory}, console), 0);
+    const QString out = QString::fromUtf8(outBuffer.data());
     for (const QString& line : window.statistics)
         QVERIFY2(out.contains(QLatin1Char('\n') + line + QLatin1Char('\n')), qPrintable(line + QStringLiteral(" | ") + out));
 }

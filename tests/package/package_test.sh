@@ -94,7 +94,7 @@ if grep -q 'product data' "$work/read.err"; then cat "$work/read.err"; fail "pro
 # The programs read the installed data, not a build tree's: spoilt product data is noticed.
 cp -a "$root" "$work/spoilt"
 echo '{' >"$work/spoilt/usr/share/oxel-connect/products.json"
-"${run_env[@]}" "$work/spoilt/usr/bin/oxel-connect-cli" --demo ThicknessA info >/dev/null 2>"$work/spoilt.err" || true
+"${run_env[@]}" "$work/spoilt/usr/bin/oxel-connect-cli" --demo ThicknessA --lang en info >/dev/null 2>"$work/spoilt.err" || true
 grep -q 'product data' "$work/spoilt.err" || fail "the installed product data were not the ones read"
 
 echo "== window, offscreen"

@@ -54,6 +54,7 @@ void Statistics::ResetInPlace()
     MaxText.clear();
     MeanText.clear();
     StdDevText = QStringLiteral(" ");
+    MinShown = MaxShown = MeanShown = StdDevShown = 0;
     StatUnit.clear();
     UnitsDiffer = false;
     Count8020 = 0;
@@ -150,7 +151,7 @@ bool Statistics::count(double value, const QString& unit, const QString& typeCod
         // Count * 100 / n keeps "exactly 20 %" exact.
         Percent8020 = Count8020 * 100.0 / n;
         Rule20Violated = Percent8020 > 20;
-        Rule8020Result = (LimitViolated || Rule20Violated || MeanBelowTarget) ? m_texts.message(59) : m_texts.message(58);
+        Rule8020Result = Rule8020Passed() ? m_texts.message(58) : m_texts.message(59);
     }
 
     m_lastUnit = unit;
@@ -193,12 +194,20 @@ void Statistics::RenderList()
     if (StatCount == 0)
         return;
     // The texts follow every count, also when the list cannot show them.
-    MinText = FormatValue(StatMinAbs, m_lastUnit, m_id).FormattedValue;
-    MaxText = FormatValue(StatMaxAbs, m_lastUnit, m_id).FormattedValue;
-    MeanText = FormatValue(StatMeanAbs, QStringLiteral("Stat"), m_id).FormattedValue;
-    const QString sd = FormatValue(StatStdDevAbs, QStringLiteral("Stat"), m_id).FormattedValue;
-    if (!sd.isEmpty() && sd != QLatin1String(" "))
-        StdDevText = sd;
+    const FormatResult min = FormatValue(StatMinAbs, m_lastUnit, m_id);
+    const FormatResult max = FormatValue(StatMaxAbs, m_lastUnit, m_id);
+    const FormatResult mean = FormatValue(StatMeanAbs, QStringLiteral("Stat"), m_id);
+    MinText = min.FormattedValue;
+    MaxText = max.FormattedValue;
+    MeanText = mean.FormattedValue;
+    MinShown = min.RoundedValue;
+    MaxShown = max.RoundedValue;
+    MeanShown = mean.RoundedValue;
+    const FormatResult sd = FormatValue(StatStdDevAbs, QStringLiteral("Stat"), m_id);
+    if (!sd.FormattedValue.isEmpty() && sd.FormattedValue != QLatin1String(" ")) {
+        StdDevText = sd.FormattedValue;
+        StdDevShown = sd.RoundedValue;
+    }
 
     m_lines << ListHead << QString();
     if (!m_listMaterialText.isEmpty() && m_id.rule8020Available())

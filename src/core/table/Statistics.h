@@ -39,6 +39,9 @@ public:
     double StatMean = 0, StatMeanAbs = 0;
     double StatStdDevAbs = 0;
     QString MinText, MaxText, MeanText, StdDevText = QStringLiteral(" ");
+    // The figures behind those texts, rounded as they are shown (0 while
+    // nothing is counted; the standard deviation from two readings on).
+    double MinShown = 0, MaxShown = 0, MeanShown = 0, StdDevShown = 0;
     QString StatUnit;
     bool UnitsDiffer = false;
     // Set true by every update; the chart command sets it false.
@@ -51,6 +54,8 @@ public:
     bool Rule20Violated = false;
     bool MeanBelowTarget = false;
     QString Rule8020Result;
+    // The rule's verdict behind Rule8020Result ("Ja"/"Yes").
+    bool Rule8020Passed() const { return !(LimitViolated || Rule20Violated || MeanBelowTarget); }
 
     // ---- material selection (cmdMaterial) ----
     // Caption of the material button: the material left out of the statistics.
