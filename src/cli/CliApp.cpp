@@ -1,5 +1,6 @@
 #include "cli/CliApp.h"
 
+#include "cli/CliInterrupt.h"
 #include "cli/CliOutputs.h"
 
 #include "AppContext.h"
@@ -82,6 +83,8 @@ public:
             rc = scan();
         else if (int r = connectAndIdentify(); r != ExitOk && r != ExitTimeout)
             rc = r;
+        else if (interrupted())
+            rc = m_interrupt->exitCode(); // Ctrl+C during the connection: nothing more is asked
         else if (c == QLatin1String("info"))
             rc = printInfo(r);
         else if (c == QLatin1String("battery"))
@@ -99,6 +102,10 @@ public:
         m_out.flush();
         if (m_link && m_link->isConnected())
             m_link->BLEDisconnect(false);
+        if (interrupted()) {
+            m_err << "interrupted\n";
+            return m_interrupt->exitCode();
+        }
         return rc;
     }
 
@@ -177,6 +184,10 @@ private:
         QObject::connect(m_session, &Session::messageRequested, toErr);
         QObject::connect(m_app.get(), &Application::messageRequested, toErr);
         QObject::connect(m_session, &Session::languageReloaded, [this] { applyLanguage(); });
+        // Ctrl+C or SIGTERM calls the running readout or listing off (it
+        // cleans up as on a timeout); other steps are bounded and end first.
+        m_interrupt = std::make_unique<InterruptWatch>();
+        QObject::connect(m_interrupt.get(), &InterruptWatch::interrupted, [this] { m_session->cancel(); });
         m_link->start();
         return ExitOk;
     }
@@ -186,6 +197,8 @@ private:
         if (m_lang >= 0)
             m_ctx->texts.setLanguage(m_lang);
     }
+
+    bool interrupted() const { return m_interrupt && m_interrupt->signalNumber() != 0; }
 
     int waitSeconds(int fallback) const { return qMax(1, m_o.intValue(QStringLiteral("wait"), fallback)); }
 
@@ -292,13 +305,20 @@ private:
         }
         const MemoryList l = m_app->listMemories();
         if (!l.complete)
-            m_err << "the instrument's memory list was cut off: the last names are missing\n";
+            m_err << l.note << "\n";
+        m_listComplete = l.complete;
         return l.result;
     }
 
     int list()
     {
         const SessionResult r = readList();
+        // A cut-off list is printed, but a script must not take it for all.
+        if (!m_listComplete && (r == SessionResult::Ok || r == SessionResult::Empty)) {
+            for (const QString& e : m_session->memoryEntries())
+                m_out << e.trimmed() << "\n";
+            return ExitFailure;
+        }
         for (const QString& e : m_session->memoryEntries())
             m_out << e.trimmed() << "\n";
         if (m_session->memoryEntries().isEmpty()) {
@@ -339,6 +359,10 @@ private:
             return ExitFailure;
         }
         const MemoryReadResult m = m_app->readMemory(entry);
+        if (m.result == SessionResult::Cancelled) {
+            m_err << "reading " << memory << " was cancelled: nothing was kept\n";
+            return interrupted() ? m_interrupt->exitCode() : ExitFailure;
+        }
         warnAbout(m);
         if (m.result == SessionResult::Empty) {
             m_out << m_ctx->texts.message(33) << "\n";
@@ -440,14 +464,20 @@ private:
             m_out.flush();
         });
         const SessionResult r = m_session->SubscribeLive();
-        if (r != SessionResult::Ok)
+        if (r != SessionResult::Ok) {
+            // Said, not only in the exit code.
+            m_err << (r == SessionResult::LinkLost ? m_ctx->texts.message(72)
+                                                   : QStringLiteral("live readings could not be switched on: ") +
+                                                         SessionResultName(r))
+                  << "\n";
             return ExitFor(r);
+        }
         if (m_sim)
             m_sim->startLivePlayback(300);
-        while (seen < count) {
+        while (seen < count && !interrupted()) {
             const int before = seen;
             const WaitOutcome o =
-                m_link->waitFor([&] { return seen > before; }, waitSeconds(60) * 1000);
+                m_link->waitFor([&] { return seen > before || interrupted(); }, waitSeconds(60) * 1000);
             if (o == WaitOutcome::LinkLost || !m_link->isConnected()) {
                 m_err << m_ctx->texts.message(72) << "\n";
                 return ExitLinkLost;
@@ -515,6 +545,8 @@ private:
     std::unique_ptr<BleClient> m_client;
     sim::SimBleClient* m_sim = nullptr;
     std::unique_ptr<Application> m_app;
+    std::unique_ptr<InterruptWatch> m_interrupt;
+    bool m_listComplete = true;
     Link* m_link = nullptr;
     Session* m_session = nullptr;
     QString m_address;

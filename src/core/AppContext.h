@@ -33,6 +33,9 @@ public:
     Statistics statistics;
     SourceCaptions captions;
     MeasurementTableModel table;
+    // The Online table holds live readings not saved or exported since they
+    // came in: emptying it must be asked first.
+    bool onlineUnsaved = false;
 };
 
 } // namespace oxel

@@ -82,6 +82,7 @@ void frmTransfer::pdfReport()
         return;
     }
     reportWritten(chosen);
+    ShownTableKept(m_ctx);
     if (m_openUrl)
         m_openUrl(chosen);
 }
@@ -100,6 +101,7 @@ void frmTransfer::wordReport()
         return;
     }
     reportWritten(r.path);
+    ShownTableKept(m_ctx);
     if (m_openUrl && !m_openUrl(r.path))
         reportFailure(QStringLiteral("Open Word:") + r.path);
 }
@@ -136,6 +138,7 @@ void frmTransfer::excelReport()
         return;
     }
     reportWritten(r.path);
+    ShownTableKept(m_ctx);
     if (m_openUrl && !m_openUrl(r.path))
         reportFailure(QStringLiteral("Open Excel:") + r.path);
 }
