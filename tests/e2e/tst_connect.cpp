@@ -261,9 +261,10 @@ void tst_connect::linkLossOffersReconnectAndReconnects()
     app.window->German->trigger();
     QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Wiederverbinden"));
 
-    // A read while the link is down ends with a message, not a hang.
+    // A read while the link is down ends with a message naming the cause, not a hang.
     QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
-    QVERIFY(app.prompts.saw(QStringLiteral("Gerät nicht verfügbar !")));
+    QVERIFY(app.prompts.saw(QStringLiteral("Gerät außerhalb der Verbindungsreichweite oder ausgeschaltet")));
+    QVERIFY(!app.prompts.saw(QStringLiteral("Gerät nicht verfügbar !")));
     QVERIFY(app.get<QWidget>("cmdSave")->isEnabled());
 
     QSignalSpy ready(app.window.get(), &frmTransfer::sessionReady);
