@@ -1,6 +1,7 @@
 #include "cli/CliApp.h"
 
 #include "cli/CliJson.h"
+#include "cli/CliInterrupt.h"
 #include "cli/CliOutputs.h"
 #include "cli/CliProgress.h"
 
@@ -88,6 +89,8 @@ public:
             rc = scan();
         else if (int r = connectAndIdentify(); r != ExitOk && r != ExitTimeout)
             rc = r;
+        else if (interrupted())
+            rc = m_interrupt->exitCode(); // Ctrl+C during the connection: nothing more is asked
         else if (c == QLatin1String("info"))
             rc = printInfo(r);
         else if (c == QLatin1String("battery"))
@@ -105,6 +108,10 @@ public:
         m_out.flush();
         if (m_link && m_link->isConnected())
             m_link->BLEDisconnect(false);
+        if (interrupted()) {
+            note(label(FrontText::Interrupted));
+            return m_interrupt->exitCode();
+        }
         return rc;
     }
 
@@ -206,6 +213,10 @@ private:
         // The progress line only where someone watches it: on a terminal.
         if (m_console.errIsTerminal)
             QObject::connect(m_app.get(), &Application::readProgress, [this](const ReadProgress& p) { showProgress(p); });
+        // Ctrl+C or SIGTERM calls the running readout or listing off (it
+        // cleans up as on a timeout); other steps are bounded and end first.
+        m_interrupt = std::make_unique<InterruptWatch>();
+        QObject::connect(m_interrupt.get(), &InterruptWatch::interrupted, [this] { m_session->cancel(); });
         m_link->start();
         return ExitOk;
     }
@@ -232,6 +243,7 @@ private:
         m_err << "\n";
         m_err.flush();
     }
+    bool interrupted() const { return m_interrupt && m_interrupt->signalNumber() != 0; }
 
     int waitSeconds(int fallback) const { return qMax(1, m_o.intValue(QStringLiteral("wait"), fallback)); }
 
@@ -387,7 +399,7 @@ private:
         }
         const MemoryList l = m_app->listMemories();
         if (!l.complete)
-            note(label(FrontText::MemoryListCut));
+            note(l.note.isEmpty() ? label(FrontText::MemoryListCut) : l.note);
         if (list)
             *list = l;
         return l.result;
@@ -397,7 +409,10 @@ private:
     {
         MemoryList l;
         const SessionResult r = readList(&l);
-        const int rc = m_session->memoryEntries().isEmpty() && r == SessionResult::Empty ? ExitOk : ExitFor(r);
+        int rc = m_session->memoryEntries().isEmpty() && r == SessionResult::Empty ? ExitOk : ExitFor(r);
+        // A cut-off list is printed, but a script must not take it for all.
+        if (!l.complete && (r == SessionResult::Ok || r == SessionResult::Empty))
+            rc = ExitFailure;
         if (m_json) {
             QJsonArray names;
             for (const QString& e : m_session->memoryEntries())
@@ -454,6 +469,10 @@ private:
             return ExitFailure;
         }
         const MemoryReadResult m = readMemory(entry);
+        if (m.result == SessionResult::Cancelled) {
+            note(label(FrontText::ReadCancelled).arg(memory));
+            return interrupted() ? m_interrupt->exitCode() : ExitFailure;
+        }
         if (m.result == SessionResult::Empty) {
             if (m_json)
                 printJson(readJson(m));
@@ -613,13 +632,20 @@ private:
     int waitForReadings(int count, const int& seen)
     {
         const SessionResult r = m_session->SubscribeLive();
-        if (r != SessionResult::Ok)
+        if (r != SessionResult::Ok) {
+            // Said, not only in the exit code.
+            m_err << (r == SessionResult::LinkLost ? m_ctx->texts.message(72)
+                                                   : QStringLiteral("live readings could not be switched on: ") +
+                                                         SessionResultName(r))
+                  << "\n";
             return ExitFor(r);
+        }
         if (m_sim)
             m_sim->startLivePlayback(300);
-        while (seen < count) {
+        while (seen < count && !interrupted()) {
             const int before = seen;
-            const WaitOutcome o = m_link->waitFor([&] { return seen > before; }, waitSeconds(60) * 1000);
+            const WaitOutcome o =
+                m_link->waitFor([&] { return seen > before || interrupted(); }, waitSeconds(60) * 1000);
             if (o == WaitOutcome::LinkLost || !m_link->isConnected()) {
                 note(m_ctx->texts.message(72));
                 return ExitLinkLost;
@@ -691,6 +717,7 @@ private:
     std::unique_ptr<BleClient> m_client;
     sim::SimBleClient* m_sim = nullptr;
     std::unique_ptr<Application> m_app;
+    std::unique_ptr<InterruptWatch> m_interrupt;
     Link* m_link = nullptr;
     Session* m_session = nullptr;
     QString m_address;

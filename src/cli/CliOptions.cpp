@@ -121,7 +121,9 @@ QString UsageText()
     t += QStringLiteral(
         "\nA progress line is shown on standard error while a memory is read, when standard error is a terminal.\n"
         "\nExit codes: 0 done, 1 usage, 2 no Bluetooth adapter, 3 instrument not found or not connected,\n"
-        "            4 instrument did not answer in time, 5 link lost, 6 nothing to read (also an empty memory when files were asked for) or other failure.\n");
+        "            4 instrument did not answer in time, 5 link lost, 6 nothing to read (also an empty memory when files were asked for,\n"
+        "            or a memory list the instrument cut off) or other failure,\n"
+        "            130 / 143 stopped by Ctrl+C / SIGTERM (a readout under way is called off first).\n");
     return t;
 }
 

@@ -36,6 +36,9 @@ public:
     MeasurementTableModel table;
     // The Online table's journal in the measurement folder (the window keeps it).
     LiveJournal journal;
+    // The Online table holds live readings not saved or exported since they
+    // came in: emptying it must be asked first.
+    bool onlineUnsaved = false;
 };
 
 } // namespace oxel

@@ -46,7 +46,9 @@ Application::Application(AppContext& ctx, BleClient& client, QObject* parent)
         m_last.traceSamples = d.traceSamples;
         m_last.header = d.header;
         m_last.kind = d.kind;
-        m_last.malformed = d.malformed;
+        // An empty memory is said to be empty; what its short header lacks
+        // loses no reading.
+        m_last.malformed = d.malformed && !d.memoryEmpty;
         m_last.problem = d.problem;
         m_last.itemsDropped = d.itemsDropped;
         m_last.itemsInvalid = d.itemsInvalid;
@@ -77,7 +79,11 @@ Application::Application(AppContext& ctx, BleClient& client, QObject* parent)
         m_last.result = SessionResult::Ok;
         Q_EMIT memoryReadDone(m_last);
     });
-    connect(s, &Session::rowsAdded, this, [this](const RowsAdded& rows) { Q_EMIT rowsAdded(rows); });
+        connect(s, &Session::rowsAdded, this, [this](const RowsAdded& rows) {
+        if (rows.count() > 0)
+            m_ctx.onlineUnsaved = true;
+        Q_EMIT rowsAdded(rows);
+    });
     // The session's progress is the wait bar's: one step more than there are
     // blocks or readings. Told here as what has been read of what there is.
     connect(s, &Session::progress, this, [this](int value, int maximum) {
@@ -143,6 +149,9 @@ SessionResult Application::identify()
     // A new instrument: no trace of the one before stays on show.
     m_traceShown = false;
     const SessionResult r = m_session->Initialisierung();
+    // The tables start afresh with the connection.
+    if (m_ctx.store.countRows(MeasurementStore::OnlineTable) == 0)
+        m_ctx.onlineUnsaved = false;
     loadInstrumentSettings();
     return r;
 }
@@ -176,6 +185,10 @@ MemoryList Application::currentList(SessionResult r) const
     l.entries = m_session->memoryEntries();
     l.boxText = m_session->memoryBoxText();
     l.complete = m_session->memoryListComplete();
+    if (!l.complete)
+        l.note = m_ctx.texts.language() == 1
+                     ? QStringLiteral("Memory list incomplete: the instrument did not send all of its memories.")
+                     : QStringLiteral("Speicherliste unvollständig: das Gerät hat nicht alle Speicher gesendet.");
     return l;
 }
 

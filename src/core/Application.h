@@ -31,6 +31,9 @@ struct MemoryList {
     // False when the instrument's list was cut off: the entries are the
     // names before the cut (the last, possibly partial, name left out).
     bool complete = true;
+    // What the user is told about this list (empty when there is nothing to
+    // say): a cut-off list is never shown as if it were all.
+    QString note;
 };
 
 // The outcome of reading one memory. The rows are in the store's memory

@@ -34,4 +34,11 @@ MesOpenResult OpenMes(AppContext& ctx, const QString& path);
 CsvSaveResult SaveCsv(AppContext& ctx, const QString& chosenName, const CsvOptions& options,
                       const MemorySource& source = {});
 
+// What is shown was written to a file (report, document, workbook): live
+// readings on show count as kept. SaveMes and SaveCsv do this themselves.
+void ShownTableKept(AppContext& ctx);
+// The question before the Online table's unsaved readings are emptied
+// (reconnect, memory readout).
+QString DiscardUnsavedReadingsQuestion(const Texts& texts);
+
 } // namespace oxel

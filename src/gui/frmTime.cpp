@@ -102,8 +102,10 @@ void frmTime::tick()
     if (answer) {
         txtDateTime->setText(*answer);
     } else if (!m_setting) {
-        lblDatelog->setText(m_ctx.texts.message(29));
-        if (m_link.connected && !m_link.connected())
+        const bool lost = m_link.connected && !m_link.connected();
+        // A lost link names its cause; silence on a standing link is "not available".
+        lblDatelog->setText(m_ctx.texts.message(lost ? 72 : 29));
+        if (lost)
             m_stop = true; // link lost: no point in asking again
     }
     // Requests that arrived while the read was waiting run now, in order.

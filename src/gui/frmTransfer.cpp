@@ -305,7 +305,12 @@ void frmTransfer::buildControls()
     readRow->addStretch(1);
     source->addLayout(memoryRow, 0, 0);
     source->addLayout(readRow, 1, 0);
-    source->addLayout(sourceRow, 2, 0);
+    // Said when the instrument's memory list came in cut off.
+    lblListNote = named(new QLabel(FrameWerte), "lblListNote");
+    lblListNote->setWordWrap(true);
+    lblListNote->hide();
+    source->addWidget(lblListNote, 2, 0);
+    source->addLayout(sourceRow, 3, 0);
     centre->addWidget(FrameWerte);
 
     MSFlex = named(new FlexGrid(central), "MSFlex");
@@ -340,8 +345,12 @@ void frmTransfer::buildControls()
     Waitmessage = named(new QLabel(frmwait), "Waitmessage");
     WaitBar = named(new QProgressBar(frmwait), "WaitBar");
     WaitBar->setTextVisible(false);
+    lblWaitCount = named(new QLabel(frmwait), "lblWaitCount");
+    cmdWaitCancel = named(new QPushButton(frmwait), "cmdWaitCancel");
     wait->addWidget(Waitmessage);
     wait->addWidget(WaitBar, 1);
+    wait->addWidget(lblWaitCount);
+    wait->addWidget(cmdWaitCancel);
     centre->addWidget(frmwait);
 
     // Right: instrument picture and reading display, statistics and chart.
@@ -459,6 +468,7 @@ void frmTransfer::buildControls()
     }
 
     connect(cmdEnde, &QPushButton::clicked, this, &frmTransfer::exitProgram);
+    connect(cmdWaitCancel, &QPushButton::clicked, this, [this] { m_session->cancel(); });
     connect(MSFlex, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             m_ctx.table.ToggleRowHighlight(index.row());
@@ -603,6 +613,7 @@ void frmTransfer::applyLanguage()
     cmdprint->setText(t.caption(3));
     mnuEnd->setText(t.caption(4));
     cmdEnde->setText(t.caption(5));
+    cmdWaitCancel->setText(english ? QStringLiteral("Cancel") : QStringLiteral("Abbrechen"));
     Language->setTitle(t.caption(30));
     English->setText(t.caption(31));
     German->setText(t.caption(32));
@@ -764,10 +775,32 @@ void frmTransfer::showManual()
                                           + shown);
 }
 
+void frmTransfer::exitWhenIdle()
+{
+    // Runs from the procedure's own wait: return to it at once, so that it
+    // can end; the exit continues when the session is free.
+    if (!m_session->busy()) {
+        exitProgram();
+        return;
+    }
+    QTimer::singleShot(20, this, &frmTransfer::exitWhenIdle);
+}
+
 void frmTransfer::exitProgram()
 {
     if (m_exiting)
         return;
+    if (m_session->busy()) {
+        // A readout (or another exchange) waits below this call: call it off
+        // (it closes the file and switches live readings back on, bounded),
+        // then exit. The abandoned procedure shows no message.
+        if (!m_exitPending) {
+            m_exitPending = true;
+            m_session->cancel();
+            QTimer::singleShot(0, this, &frmTransfer::exitWhenIdle);
+        }
+        return;
+    }
     m_exiting = true;
     if (isConnected()) {
         m_link->BLEDisconnect(true);

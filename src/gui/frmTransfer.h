@@ -186,6 +186,7 @@ public:
     QRadioButton* optOnline = nullptr;
     QComboBox* cmbSpeicher = nullptr;
     QLabel* lblSpeicher = nullptr;
+    QLabel* lblListNote = nullptr;
 
     QGroupBox* FrameWerte = nullptr;
     QGroupBox* FrameStatistik = nullptr;
@@ -195,6 +196,9 @@ public:
     QFrame* frmwait = nullptr;
     QProgressBar* WaitBar = nullptr;
     QLabel* Waitmessage = nullptr;
+    // The readout's progress as a figure ("blocks read / blocks") and its cancel button.
+    QLabel* lblWaitCount = nullptr;
+    QPushButton* cmdWaitCancel = nullptr;
 
     QLineEdit* txtSpeicher = nullptr;
     QLabel* txtWait = nullptr;
@@ -303,6 +307,12 @@ private:
     QString m_lastMemoryName;
     bool m_exiting = false;
     bool m_exitDone = false;
+    // Exit was asked for while a procedure ran: it is called off, and the
+    // exit follows once it has cleaned up. Its messages are not shown.
+    bool m_exitPending = false;
+    void exitWhenIdle();
+    // Asks before live readings not saved or exported are emptied; true to go on.
+    bool confirmDiscardUnsaved();
     int m_exitDisconnectMs = 3000;
     int m_exitPauseMs = 300;
     std::function<bool(const QString&)> m_openUrl;

@@ -12,6 +12,7 @@
 
 #include "AppContext.h"
 #include "Application.h"
+#include "Evaluation.h"
 #include "app/AppInfo.h"
 #include "link/Link.h"
 #include "link/Session.h"
@@ -51,9 +52,16 @@ void frmTransfer::bindSession()
             cmbSpeicher->setItemText(i, text);
     });
     connect(app, &Application::sourceCaptionsChanged, this, &frmTransfer::showCaptions);
+    connect(app, &Application::memoryListed, this, [this](const MemoryList& list) {
+        lblListNote->setText(list.note);
+        lblListNote->setVisible(!list.note.isEmpty());
+    });
     connect(s, &Session::progress, this, [this](int value, int maximum) {
         WaitBar->setMaximum(qMax(1, maximum));
         WaitBar->setValue(qBound(0, value, qMax(1, maximum)));
+    });
+    connect(s, &Session::progressCount, this, [this](int done, int total) {
+        lblWaitCount->setText(QString::number(done) + QStringLiteral(" / ") + QString::number(total));
     });
     connect(s, &Session::memoryTextChanged, this, [this](const QString& text) { txtSpeicher->setText(text); });
     // The application layer has reset the statistics.
@@ -62,10 +70,16 @@ void frmTransfer::bindSession()
     connect(s, &Session::onlineModeRequested, this, &frmTransfer::optOnline_Click);
     connect(app, &Application::rowsAdded, this, &frmTransfer::showReading);
     connect(s, &Session::batteryShown, this, &frmTransfer::showBattery);
-    connect(s, &Session::messageRequested, this,
-            [this](int, const QString& text) { m_prompts.warning(this, text); });
-    connect(app, &Application::messageRequested, this,
-            [this](int, const QString& text) { m_prompts.warning(this, text); });
+    // Once the user has chosen to exit, what the abandoned procedure would
+    // say is no longer asked of them.
+    connect(s, &Session::messageRequested, this, [this](int, const QString& text) {
+        if (!m_exitPending && !m_exiting)
+            m_prompts.warning(this, text);
+    });
+    connect(app, &Application::messageRequested, this, [this](int, const QString& text) {
+        if (!m_exitPending && !m_exiting)
+            m_prompts.warning(this, text);
+    });
     connect(s, &Session::keyTargetStartRequested, this, &frmTransfer::startKeyTarget);
 
     connect(m_link, &Link::linkReady, this, [this] {
@@ -130,6 +144,10 @@ void frmTransfer::cmdConnect_Click()
         m_link->Reconnect();
         return;
     }
+    // A new connection starts with empty tables: live readings not saved
+    // yet are not dropped without asking.
+    if (!confirmDiscardUnsaved())
+        return;
     m_ble->cmdReconnect->hide();
     m_awaitingConnection = true;
     // Modal, without a nested loop: the rest of the connect command runs when
@@ -288,7 +306,11 @@ void frmTransfer::showWait(bool shown, const QString& text)
     if (shown) {
         Waitmessage->setText(text);
         WaitBar->setValue(0);
+        lblWaitCount->clear();
     }
+    // Only a procedure that can be called off offers to.
+    cmdWaitCancel->setVisible(shown && m_session->cancellable());
+    cmdWaitCancel->setEnabled(true);
     frmwait->setVisible(shown);
 }
 
@@ -324,6 +346,14 @@ QString frmTransfer::memoryEntryText() const
     if (cmbSpeicher->currentIndex() >= 0)
         return cmbSpeicher->currentText();
     return m_memoryBoxText;
+}
+
+bool frmTransfer::confirmDiscardUnsaved()
+{
+    if (!m_ctx.onlineUnsaved)
+        return true;
+    return m_prompts.message(this, QMessageBox::Question, QString(), DiscardUnsavedReadingsQuestion(m_ctx.texts),
+                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void frmTransfer::cmdLesen_Click()

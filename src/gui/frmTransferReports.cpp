@@ -83,6 +83,7 @@ void frmTransfer::pdfReport()
     }
     reportWritten(chosen);
     onlineTableSaved();
+    ShownTableKept(m_ctx);
     if (m_openUrl)
         m_openUrl(chosen);
 }
@@ -102,6 +103,7 @@ void frmTransfer::wordReport()
     }
     reportWritten(r.path);
     onlineTableSaved();
+    ShownTableKept(m_ctx);
     if (m_openUrl && !m_openUrl(r.path))
         reportFailure(QStringLiteral("Open Word:") + r.path);
 }
@@ -139,6 +141,7 @@ void frmTransfer::excelReport()
     }
     reportWritten(r.path);
     onlineTableSaved();
+    ShownTableKept(m_ctx);
     if (m_openUrl && !m_openUrl(r.path))
         reportFailure(QStringLiteral("Open Excel:") + r.path);
 }

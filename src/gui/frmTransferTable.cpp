@@ -8,6 +8,7 @@
 
 #include "AppContext.h"
 #include "Application.h"
+#include "Evaluation.h"
 #include "charts/ChartData.h"
 #include "model/Format.h"
 #include "link/Link.h"
@@ -163,6 +164,8 @@ void frmTransfer::cmdFlexTabelleloeschen_Click()
 {
     if (m_editor->cmdFlexTabelleloeschen_Click()) {
         journalFollowsTable();
+        // Emptied on purpose: nothing unsaved is left to ask about.
+        ShownTableKept(m_ctx);
         hideChart();
         cmdChart->hide();
         showFill(true, -1);

@@ -192,6 +192,8 @@ TEST_P(FaultMatrix, EndsWithinItsBoundWithAMessage)
 }
 
 const char* const kNotAvailable = "Device is not available !";
+// A lost link names its cause.
+const char* const kOutOfRange = "Device out of wireless range or switched off";
 
 // Exit codes: 2 no adapter, 3 no instrument, 4 timeout, 5 link lost.
 const FaultCase kFaults[] = {
@@ -207,13 +209,13 @@ const FaultCase kFaults[] = {
     {"SilentListing", "ThicknessA", {"--fault", "silence:read:command:$ls"}, {"read", "m001"}, 4, kNotAvailable, 20000},
     {"SilentFileRead", "ThicknessA", {"--fault", "silence:read:command:$rd?"}, {"read", "m001"}, 4, kNotAvailable, 20000},
     {"SilentStorageData", "ThicknessB", {"--fault", "silence:read:storage-data"}, {"read", "1"}, 4, kNotAvailable, 20000},
-    {"LossMidFileReadout", "ThicknessA", {"--fault", "loss:read:command:$rd?:3"}, {"read", "m001"}, 5, kNotAvailable, 15000},
-    {"LossMidStorageReadout", "ThicknessB", {"--fault", "loss:read:storage-data::2"}, {"read", "1"}, 5, kNotAvailable, 15000},
-    {"ReadErrorFileScheme", "ThicknessA", {"--fault", "read-error:command:12"}, {"read", "m001"}, 5, kNotAvailable, 15000},
-    {"ReadErrorDropFileScheme", "ThicknessA", {"--fault", "read-error-drop:command:12"}, {"read", "m001"}, 5, kNotAvailable, 15000},
-    {"ReadErrorStorageScheme", "ThicknessB", {"--fault", "read-error:storage-data:2"}, {"read", "1"}, 5, kNotAvailable, 15000},
-    {"ReadErrorDropStorageScheme", "ThicknessB", {"--fault", "read-error-drop:storage-data:2"}, {"read", "1"}, 5, kNotAvailable, 15000},
-    {"DeviceRemovedMidReadout", "ThicknessB", {"--fault", "remove:read:storage-data:2"}, {"read", "1"}, 5, kNotAvailable, 15000},
+    {"LossMidFileReadout", "ThicknessA", {"--fault", "loss:read:command:$rd?:3"}, {"read", "m001"}, 5, kOutOfRange, 15000},
+    {"LossMidStorageReadout", "ThicknessB", {"--fault", "loss:read:storage-data::2"}, {"read", "1"}, 5, kOutOfRange, 15000},
+    {"ReadErrorFileScheme", "ThicknessA", {"--fault", "read-error:command:12"}, {"read", "m001"}, 5, kOutOfRange, 15000},
+    {"ReadErrorDropFileScheme", "ThicknessA", {"--fault", "read-error-drop:command:12"}, {"read", "m001"}, 5, kOutOfRange, 15000},
+    {"ReadErrorStorageScheme", "ThicknessB", {"--fault", "read-error:storage-data:2"}, {"read", "1"}, 5, kOutOfRange, 15000},
+    {"ReadErrorDropStorageScheme", "ThicknessB", {"--fault", "read-error-drop:storage-data:2"}, {"read", "1"}, 5, kOutOfRange, 15000},
+    {"DeviceRemovedMidReadout", "ThicknessB", {"--fault", "remove:read:storage-data:2"}, {"read", "1"}, 5, kOutOfRange, 15000},
 };
 
 INSTANTIATE_TEST_SUITE_P(RealStack, FaultMatrix, ::testing::ValuesIn(kFaults),

@@ -177,7 +177,9 @@ void tst_bluez_window::failedReadDuringAReadoutEndsLikeALostLink()
     RealStackApp app;
     QVERIFY(app.connectTo(QStringLiteral("D0CF5E100002")));
     app.read(QStringLiteral("1"));
-    QVERIFY(waitUntil([&] { return app.prompts.saw(QStringLiteral("Gerät nicht verfügbar !")); }, 15000));
+    QVERIFY(waitUntil([&] {
+        return app.prompts.saw(QStringLiteral("Gerät außerhalb der Verbindungsreichweite oder ausgeschaltet"));
+    }, 15000));
     QCOMPARE(app.rows(), 0);  // nothing partial
     QVERIFY(waitUntil([&] { return app.get<QWidget>("cmdLesen")->isEnabled(); }, 5000));
 }

@@ -6,6 +6,8 @@
 #include "app/EventLog.h"
 #include "cli/CliApp.h"
 #include "link/QtBleClient.h"
+#include "sim/InstrumentDefinition.h"
+#include "sim/MemoryImage.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,10 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace oxel::cli;
@@ -395,4 +400,49 @@ TEST(Cli, KeepsItsOwnLogAndLeavesTheWindowsLogAlone)
     QFile w(windowLog);
     ASSERT_TRUE(w.open(QIODevice::ReadOnly));
     EXPECT_EQ(w.readAll(), QByteArray("Start Oxelconnect\r\n"));
+}
+
+// Ctrl+C ends a run early with 128 + SIGINT and a word on standard error,
+// never with part of a memory printed as if it were all; the handler is
+// gone with the run. (Calling a readout off halfway is the session's
+// cancel, tested there and through the window.)
+TEST(Cli, InterruptEndsTheRun)
+{
+    TempEnv env;
+    QTemporaryDir dir;
+    oxel::sim::InstrumentDefinition def = oxel::sim::builtinInstrument(oxel::DeviceModel::ThicknessA);
+    oxel::sim::SimMemory mem;
+    mem.name = QStringLiteral("m090");
+    const QDateTime t(QDate(2024, 7, 15), QTime(12, 30, 10));
+    QList<oxel::sim::SeriesItem> items;
+    for (int i = 1; i <= 3000; ++i)
+        items.append({0, t.addSecs(i), float(40 + i % 50), i, 0});
+    mem.image = oxel::sim::MemoryImage::seriesMemory({}, items);
+    def.memories.append(mem);
+    const QString path = dir.filePath("long.json");
+    ASSERT_TRUE(oxel::sim::saveInstrumentDefinition(path, def));
+
+    bool raised = false;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        struct sigaction now = {};
+        ::sigaction(SIGINT, nullptr, &now);
+        if (raised || now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN)
+            return;
+        raised = true;
+        ::raise(SIGINT);
+    });
+    poke.start(1);
+    QElapsedTimer clock;
+    clock.start();
+    const Result r = RunCli({"--demo", path, "--lang", "en", "read", "m090"});
+    poke.stop();
+    ASSERT_TRUE(raised) << r.err.toStdString();
+    EXPECT_EQ(r.rc, 128 + SIGINT) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("interrupted")) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("µm"))) << r.out.left(300).toStdString();
+    EXPECT_LT(clock.elapsed(), 8000);
+    struct sigaction after = {};
+    ::sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
 }

@@ -112,8 +112,11 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 #include "app/AppInfo.h"
 #include "link/Link.h"
 #include "link/Session.h"
+#include "sim/MemoryImage.h"
 #include "sim/SimBleClient.h"
+#include "sim/SimInstrument.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -189,6 +192,28 @@ public:
             return false;
         }
         return true;
+    }
+
+    // A memory of 3000 readings (about 48 KB: 1500 blocks) named m090 on
+    // the file-scheme instrument, before connecting.
+    void addLongMemory(const QString& address)
+    {
+        oxel::sim::SimMemory mem;
+        mem.name = QStringLiteral("m090");
+        const QDateTime t(QDate(2024, 7, 15), QTime(12, 30, 10));
+        QList<oxel::sim::SeriesItem> items;
+        for (int i = 1; i <= 3000; ++i)
+            items.append({0, t.addSecs(i), float(40 + i % 50), i, 0});
+        oxel::sim::MemoryHeader h;
+        h.seriesName = QStringLiteral("long");
+        h.date = t;
+        mem.image = oxel::sim::MemoryImage::seriesMemory(h, items);
+        sim->instrument(address)->definition().memories.append(mem);
+    }
+    void chooseMemory(const QString& name)
+    {
+        auto* box = get<QComboBox>("cmbSpeicher");
+        box->setCurrentIndex(box->findText(name, Qt::MatchStartsWith));
     }
 
     QAbstractItemModel* table() const { return window->MSFlex->model(); }

@@ -51,6 +51,8 @@ private slots:
     void instrumentSilentFromTheStart();
     void linkLostDuringReadout();
     void exitDuringASilentReadout();
+    void exitDuringALongReadout_data();
+    void exitDuringALongReadout();
     void disconnectByTheConnectButton();
     void exitWhileConnectedDisconnectsFirst();
 };
@@ -259,9 +261,10 @@ void tst_connect::linkLossOffersReconnectAndReconnects()
     app.window->German->trigger();
     QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Wiederverbinden"));
 
-    // A read while the link is down ends with a message, not a hang.
+    // A read while the link is down ends with a message naming the cause, not a hang.
     QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
-    QVERIFY(app.prompts.saw(QStringLiteral("Gerät nicht verfügbar !")));
+    QVERIFY(app.prompts.saw(QStringLiteral("Gerät außerhalb der Verbindungsreichweite oder ausgeschaltet")));
+    QVERIFY(!app.prompts.saw(QStringLiteral("Gerät nicht verfügbar !")));
     QVERIFY(app.get<QWidget>("cmdSave")->isEnabled());
 
     QSignalSpy ready(app.window.get(), &frmTransfer::sessionReady);
@@ -347,6 +350,60 @@ void tst_connect::exitDuringASilentReadout()
     QVERIFY(waitUntil([&] { return !app.window->isVisible(); }, 6000));
     QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
     QVERIFY(!app.sim->isConnected());
+}
+
+void tst_connect::exitDuringALongReadout_data()
+{
+    QTest::addColumn<int>("atBlock");
+    QTest::addColumn<bool>("byClosing");
+    QTest::newRow("first block, menu") << 1 << false;
+    QTest::newRow("early, window closed") << 30 << true;
+    QTest::newRow("middle, menu") << 700 << false;
+    QTest::newRow("last blocks, window closed") << 1495 << true;
+}
+
+// Exit while a long memory is read: the readout is called off (file closed,
+// nothing kept, no message box for it), the exit runs after it, and no wait
+// of the readout is left running beneath the closed window (which would
+// keep a process without a window alive).
+void tst_connect::exitDuringALongReadout()
+{
+    QFETCH(int, atBlock);
+    QFETCH(bool, byClosing);
+    const auto def = TestApp::model("ThicknessA");
+    TestApp app({def});
+    app.addLongMemory(def.address);
+    QVERIFY(app.connectThroughWindows());
+    app.chooseMemory(QStringLiteral("m090"));
+    QElapsedTimer sinceExit;
+    connect(&app.window->session(), &Session::progress, app.window.get(), [&](int value, int) {
+        if (value != atBlock || sinceExit.isValid())
+            return;
+        sinceExit.start();
+        if (byClosing)
+            app.window->close();
+        else
+            app.window->mnuEnd->trigger();
+    });
+    bool clickReturned = false;
+    bool hiddenDuringReadout = false;
+    connect(&app.window->session(), &Session::procedureFinished, app.window.get(), [&] {
+        hiddenDuringReadout = hiddenDuringReadout || !app.window->isVisible();
+    });
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    clickReturned = true;
+    QVERIFY(sinceExit.isValid());
+    QVERIFY(waitUntil([&] { return !app.window->isVisible(); }, 10000));
+    QVERIFY2(sinceExit.elapsed() < 8000, qPrintable(QString::number(sinceExit.elapsed())));
+    QVERIFY(clickReturned);
+    QVERIFY(!hiddenDuringReadout);
+    QVERIFY(!app.window->session().busy());
+    QVERIFY(!app.sim->isConnected());
+    QVERIFY2(app.prompts.messages.isEmpty(), qPrintable(app.prompts.texts().join(QLatin1Char('|'))));
+    QCOMPARE(app.ctx->store.countRows(MeasurementStore::MemoryTable), 0);
+    const QStringList cmds = app.sim->commandsWritten();
+    QVERIFY(cmds.filter(QStringLiteral("$rd?")).size() < 1500);
+    QVERIFY(cmds.filter(QStringLiteral("$fc?")).size() >= 1);
 }
 
 void tst_connect::instrumentSilentFromTheStart()

@@ -132,6 +132,10 @@ private slots:
     void reportsAreWrittenAndOpened();
     void traceMemoryShowsItsStatisticsAndChart();
     void chartAndLargeChart();
+    void cancelButtonEndsALongReadout();
+    void savingWithATraceChosenSavesTheOnlineRows();
+    void unsavedReadingsAreNotDroppedWithoutAsking();
+    void cutMemoryListIsReported();
 };
 
 void tst_readout::fileSchemeMemoryIsReadWithProgress()
@@ -810,6 +814,125 @@ void tst_readout::chartAndLargeChart()
     QVERIFY(waitUntil([&] { return (large = app.window->findChild<frmChartG*>()) && large->isVisible(); }));
     large->close();
     QVERIFY(!app.get<QWidget>("cmdGross")->isVisible());
+}
+
+// The wait frame shows how far the readout is and offers to cancel it; a
+// cancel ends it as a timeout does, within 2 s, without a message.
+void tst_readout::cancelButtonEndsALongReadout()
+{
+    const auto def = TestApp::model("ThicknessA");
+    TestApp app({def});
+    app.addLongMemory(def.address);
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.rows() == 1; }));
+    app.chooseMemory(QStringLiteral("m090"));
+    QElapsedTimer sinceCancel;
+    QString figure;
+    connect(&app.window->session(), &Session::progress, app.window.get(), [&](int value, int) {
+        if (value != 50 || sinceCancel.isValid())
+            return;
+        figure = app.get<QLabel>("lblWaitCount")->text();
+        auto* cancel = app.get<QPushButton>("cmdWaitCancel");
+        QVERIFY(cancel->isVisible() && cancel->isEnabled());
+        sinceCancel.start();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(sinceCancel.elapsed() < 2000, qPrintable(QString::number(sinceCancel.elapsed())));
+    QCOMPARE(figure, QStringLiteral("49 / 1505"));
+    QCOMPARE(app.ctx->store.countRows(MeasurementStore::MemoryTable), 0);
+    QVERIFY(!app.get<QWidget>("frmwait")->isVisible());
+    for (const char* name : {"cmdLesen", "cmdSave", "cmdOpen", "optOnline"})
+        QVERIFY2(app.get<QWidget>(name)->isEnabled(), name);
+    QVERIFY(app.window->link().state().MeasureSubscribed);
+    QVERIFY2(app.prompts.messages.isEmpty(), qPrintable(app.prompts.texts().join(QLatin1Char('|'))));
+    // The Online table is untouched and live readings come in again.
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.get<QRadioButton>("optOnline")->isChecked() && app.rows() == 2; }));
+}
+
+// A trace memory still chosen in the memory box while the Online table is
+// shown: the file holds the Online rows, not the trace header.
+void tst_readout::savingWithATraceChosenSavesTheOnlineRows()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    app.chooseMemory(QStringLiteral("t001"));
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QVERIFY(app.window->application().traceShown());
+    for (int i = 1; i <= 3; ++i) {
+        QVERIFY(app.sim->takeNextReading());
+        QVERIFY(waitUntil([&] { return app.get<QRadioButton>("optOnline")->isChecked() && app.rows() == i; }));
+    }
+    QVERIFY(app.get<QComboBox>("cmbSpeicher")->currentText().startsWith(QStringLiteral("t001")));
+    app.prompts.savePaths = {QStringLiteral("OnlineRows")};
+    app.click("cmdSave");
+    const QString path = MessDataPath() + QStringLiteral("/mes/100001/OnlineRows.mes");
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    const QString text = fileText(path);
+    QVERIFY2(!text.startsWith(QStringLiteral("Trigger")), qPrintable(text.left(200)));
+    app.click("optFE");
+    app.prompts.openPaths = {path};
+    app.click("cmdOpen");
+    QCOMPARE(app.rows(), 3);
+}
+
+// Live readings not saved are not emptied by a new connection without a
+// question; saved ones are.
+void tst_readout::unsavedReadingsAreNotDroppedWithoutAsking()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    QVERIFY(app.connectThroughWindows());
+    for (int i = 1; i <= 2; ++i) {
+        QVERIFY(app.sim->takeNextReading());
+        QVERIFY(waitUntil([&] { return app.rows() == i; }));
+    }
+    // Disconnect, then connect again through the connection window.
+    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !app.window->link().isConnected(); }));
+    app.prompts.messages.clear();
+    app.prompts.answers = {QMessageBox::No};
+    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
+    QCOMPARE(app.prompts.messages.size(), 1);
+    QVERIFY(app.prompts.messages.first().text.endsWith(QStringLiteral("Ungespeicherte Messwerte verwerfen?")));
+    QTest::qWait(100);
+    QVERIFY(!app.ble()->isVisible());
+    QCOMPARE(app.rows(), 2);
+
+    // Saved: connecting again asks nothing.
+    app.prompts.savePaths = {QStringLiteral("Kept")};
+    app.click("cmdSave");
+    app.prompts.messages.clear();
+    QVERIFY(app.connectThroughWindows());
+    QVERIFY2(app.prompts.messages.isEmpty(), qPrintable(app.prompts.texts().join(QLatin1Char('|'))));
+
+    // Agreed to: the new connection starts with an empty Online table.
+    QVERIFY(app.sim->takeNextReading());
+    QVERIFY(waitUntil([&] { return app.rows() == 1; }));
+    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !app.window->link().isConnected(); }));
+    app.prompts.answers = {QMessageBox::Yes};
+    QVERIFY(app.connectThroughWindows());
+    QCOMPARE(app.prompts.messages.size(), 1);
+    QCOMPARE(app.ctx->store.countRows(MeasurementStore::OnlineTable), 0);
+}
+
+// A memory list cut off by the instrument is said under the memory box.
+void tst_readout::cutMemoryListIsReported()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    app.sim->faults().answers.endlessListing = true;
+    QVERIFY(app.connectThroughWindows());
+    auto* note = app.get<QLabel>("lblListNote");
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().startsWith(QStringLiteral("Speicherliste unvollständig")), qPrintable(note->text()));
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    QCOMPARE(box->findText(QStringLiteral("m999"), Qt::MatchStartsWith), box->count() - 1);
+    app.sim->faults().answers.endlessListing = false;
+    app.click("cmdRefresh");
+    QVERIFY(!note->isVisible());
 }
 
 QTEST_MAIN(tst_readout)

@@ -152,6 +152,7 @@ private slots:
         QTRY_COMPARE(w.lblDatelog->text(), QStringLiteral("Gerät nicht verfügbar !"));
         clock.connected = false;
         QTRY_VERIFY(!w.clockRunning());
+        QCOMPARE(w.lblDatelog->text(), QStringLiteral("Gerät außerhalb der Verbindungsreichweite oder ausgeschaltet"));
         w.close();
         QTRY_VERIFY(!w.isVisible());
     }

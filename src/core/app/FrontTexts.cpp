@@ -51,6 +51,8 @@ constexpr Entry kFrontTexts[] = {
     {FrontText::NoReadingWithin, u"kein Messwert innerhalb von %1 s", u"no reading within %1 s"},
     {FrontText::NoChartUnitsDiffer, u"kein Diagramm: die Tabelle enthält Messwerte in verschiedenen Einheiten", u"no chart: the table holds readings in different units"},
     {FrontText::ProductData, u"Produktdaten: %1", u"product data: %1"},
+    {FrontText::Interrupted, u"abgebrochen", u"interrupted"},
+    {FrontText::ReadCancelled, u"Lesen von %1 abgebrochen: nichts wurde übernommen", u"reading %1 was cancelled: nothing was kept"},
 };
 
 // The rows are looked up by position: one row per FrontText, in its order.
@@ -59,7 +61,7 @@ constexpr bool InOrder()
     for (std::size_t i = 0; i < std::size(kFrontTexts); ++i)
         if (static_cast<std::size_t>(kFrontTexts[i].text) != i)
             return false;
-    return std::size(kFrontTexts) == static_cast<std::size_t>(FrontText::ProductData) + 1;
+    return std::size(kFrontTexts) == static_cast<std::size_t>(FrontText::ReadCancelled) + 1;
 }
 static_assert(InOrder(), "one row per FrontText, in the enum's order");
 

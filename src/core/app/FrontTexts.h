@@ -46,6 +46,8 @@ enum class FrontText {
     NoReadingWithin,
     NoChartUnitsDiffer,
     ProductData,
+    Interrupted,
+    ReadCancelled,
 };
 
 QString FrontTextOf(FrontText text, int language);

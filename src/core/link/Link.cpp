@@ -879,10 +879,28 @@ void Link::startListingContinuation()
 
 // ---------------------------------------------------------------- waiting
 
+void Link::setCancellable(bool on)
+{
+    m_cancellable = on;
+    m_cancelRequested = false;
+}
+
+bool Link::requestCancel()
+{
+    if (!m_cancellable || m_cancelRequested)
+        return false;
+    m_cancelRequested = true;
+    log(QStringLiteral("Abbruch angefordert"));
+    Q_EMIT cancelRequestedChanged();
+    return true;
+}
+
 WaitOutcome Link::waitFor(const std::function<bool()>& cond, int timeoutMs)
 {
     if (cond())
         return WaitOutcome::Done;
+    if (m_cancelRequested)
+        return WaitOutcome::Cancelled;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -899,6 +917,12 @@ WaitOutcome Link::waitFor(const std::function<bool()>& cond, int timeoutMs)
             loop.quit();
         }
     });
+    auto c3 = connect(this, &Link::cancelRequestedChanged, &loop, [&] {
+        if (m_cancelRequested && !cond()) {
+            outcome = WaitOutcome::Cancelled;
+            loop.quit();
+        }
+    });
     connect(&timer, &QTimer::timeout, &loop, [&] {
         outcome = cond() ? WaitOutcome::Done : WaitOutcome::Timeout;
         loop.quit();
@@ -907,6 +931,7 @@ WaitOutcome Link::waitFor(const std::function<bool()>& cond, int timeoutMs)
     loop.exec();
     disconnect(c1);
     disconnect(c2);
+    disconnect(c3);
     return outcome;
 }
 
@@ -927,8 +952,11 @@ WaitOutcome Link::sendCommand(const QString& command, const std::function<bool()
 {
     if (!m_state.Connected)
         return WaitOutcome::LinkLost;
+    // Called off before it was sent: nothing is asked of the instrument.
+    if (m_cancelRequested)
+        return WaitOutcome::Cancelled;
     const WaitOutcome idle = waitIdle(timeoutMs);
-    if (idle == WaitOutcome::LinkLost)
+    if (idle == WaitOutcome::LinkLost || idle == WaitOutcome::Cancelled)
         return idle;
     m_state.WaitCode = Wait::Outstanding;
     m_state.PendingCommand = command;
@@ -942,7 +970,7 @@ WaitOutcome Link::sendCommand(const QString& command, const std::function<bool()
             beginExchange();
             m_exchange = Exchange::NoAnswer;
         }
-        return WaitOutcome::Timeout;
+        return o == WaitOutcome::Cancelled ? o : WaitOutcome::Timeout;
     }
     return WaitOutcome::Done;
 }

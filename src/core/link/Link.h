@@ -21,7 +21,9 @@ namespace oxel {
 class EventLog;
 class Texts;
 
-enum class WaitOutcome { Done, Timeout, LinkLost };
+// Cancelled: the user (or the exit) called the running wait off; only waits
+// inside a cancellable stretch (Link::CancelScope) end that way.
+enum class WaitOutcome { Done, Timeout, LinkLost, Cancelled };
 
 // Where the connection stands. One state instead of a set of flags; every
 // change goes through Link::setConnectionState, which admits only the
@@ -136,6 +138,17 @@ public:
     // A pause that keeps events flowing (ends early when the link is lost).
     void pause(int ms);
 
+    // Cancelling: a long procedure marks its stretch cancellable; while it is,
+    // requestCancel() ends the running wait (and every later one) with
+    // Cancelled. Outside such a stretch a request is ignored, so a late click
+    // never spoils the next procedure. Leaving the stretch (or disarming it
+    // for the clean-up) clears the request.
+    void setCancellable(bool on);
+    bool cancellable() const { return m_cancellable; }
+    bool cancelRequested() const { return m_cancelRequested; }
+    // True when a running procedure was asked to stop.
+    bool requestCancel();
+
     // Exchange status of the last write on the command or storage channel.
     enum class Exchange { Idle, AwaitingWriteResponse, Polling, Listing, Answered, NoAnswer };
     Exchange exchange() const { return m_exchange; }
@@ -174,6 +187,8 @@ Q_SIGNALS:
     // After every handled event: waits re-check their conditions.
     void stateChanged();
     void connectionStateChanged(oxel::ConnectionState state);
+    // The running cancellable procedure was asked to stop.
+    void cancelRequestedChanged();
 
 private:
     void onAdvertisement(const QString& address, const QString& name, int rssi);
@@ -245,6 +260,8 @@ private:
     bool m_subscribeFailed = false;
     int m_attOps = 0;
     bool m_destroying = false;
+    bool m_cancellable = false;
+    bool m_cancelRequested = false;
 };
 
 } // namespace oxel

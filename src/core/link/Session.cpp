@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace oxel {
@@ -39,6 +40,7 @@ QString SessionResultName(SessionResult r)
     case SessionResult::Empty: return QStringLiteral("empty");
     case SessionResult::NoMemory: return QStringLiteral("no memory");
     case SessionResult::Malformed: return QStringLiteral("malformed answer");
+    case SessionResult::Cancelled: return QStringLiteral("cancelled");
     }
     return {};
 }
@@ -58,6 +60,36 @@ public:
 private:
     Session& m_s;
 };
+
+// Marks a stretch of a procedure cancellable; nested scopes leave the outer
+// one in charge.
+class Session::CancelScope {
+public:
+    explicit CancelScope(Link& link) : m_link(link), m_outer(link.cancellable())
+    {
+        if (!m_outer)
+            m_link.setCancellable(true);
+    }
+    ~CancelScope()
+    {
+        if (!m_outer)
+            m_link.setCancellable(false);
+    }
+
+private:
+    Link& m_link;
+    bool m_outer;
+};
+
+bool Session::cancel() { return m_link.requestCancel(); }
+
+SessionResult Session::cancelled(const QString& procedure)
+{
+    // Called off on purpose: logged, no message box.
+    log(procedure + QStringLiteral(" abgebrochen"));
+    Q_EMIT procedureFinished(procedure, SessionResult::Cancelled);
+    return SessionResult::Cancelled;
+}
 
 Session::Session(SessionParts parts, const ProductData& products, QObject* parent)
     : QObject(parent),
@@ -96,9 +128,14 @@ void Session::releaseHeldReadings()
 
 SessionResult Session::fail(const QString& procedure, WaitOutcome o)
 {
+    if (o == WaitOutcome::Cancelled)
+        return cancelled(procedure);
     log(QStringLiteral("Gerät nicht verfügbar: ") + procedure +
         (o == WaitOutcome::LinkLost ? QStringLiteral(" (Verbindung verloren)") : QStringLiteral(" (keine Antwort)")));
-    Q_EMIT messageRequested(29, message(29));
+    // A lost link names its cause (out of range or switched off); silence
+    // on a standing link is "not available".
+    const int msg = o == WaitOutcome::LinkLost ? 72 : 29;
+    Q_EMIT messageRequested(msg, message(msg));
     const SessionResult r = o == WaitOutcome::LinkLost ? SessionResult::LinkLost : SessionResult::Timeout;
     Q_EMIT procedureFinished(procedure, r);
     return r;
@@ -342,6 +379,7 @@ SessionResult Session::SpeicherInfoDatei()
     if (m_busy)
         return SessionResult::Busy;
     BusyScope busy(*this);
+    CancelScope mayCancel(m_link);
     LinkState& st = m_link.state();
     const QString proc = QStringLiteral("SpeicherInfoDatei");
     if (pauseLive() == WaitOutcome::LinkLost)
@@ -364,35 +402,55 @@ SessionResult Session::SpeicherInfoDatei()
     if (o == WaitOutcome::LinkLost)
         return fail(proc, o);
     if (o != WaitOutcome::Done) {
+        m_link.setCancellable(false);
         resumeLive();
         return fail(proc, o);
     }
-    QString body;
-    const QString& a = st.AnswerText;
-    if (m_link.listingIncomplete()) {
-        // Cut off: the names so far, without the last one (it may be partial).
+    m_link.setCancellable(false);
+    m_entries = MemoryNamesOfListing(st.AnswerText, m_link.listingIncomplete(), &m_listComplete);
+    if (!m_listComplete)
         log(QStringLiteral("Speicherliste unvollständig"));
-        m_listComplete = false;
-        body = Mid(a, 15);
-        const int lastBlank = body.lastIndexOf(QLatin1Char(' '));
-        body = lastBlank >= 0 ? body.left(lastBlank) : QString();
-    } else if (a.size() >= 8) {
-        body = Mid(a, 15, a.size() - 15);
-    }
-    if (a.size() >= 8) {
-        const QStringList parts = body.split(QLatin1Char(' '));
-        for (const QString& p : parts) {
-            const QString t = p.trimmed();
-            if ((t.startsWith(QLatin1Char('m')) || t.startsWith(QLatin1Char('s')) || t.startsWith(QLatin1Char('t'))) &&
-                !t.startsWith(QLatin1String("se")))
-                m_entries.append(t.leftJustified(20));
-        }
-    }
     Q_EMIT memoryListChanged(m_entries, m_boxText);
     resumeLive();
     const SessionResult r = m_entries.isEmpty() ? SessionResult::Empty : SessionResult::Ok;
     Q_EMIT procedureFinished(proc, r);
     return r;
+}
+
+QStringList MemoryNamesOfListing(const QString& a, bool cutOff, bool* complete)
+{
+    QStringList names;
+    bool whole = !cutOff;
+    if (a.size() < 8) {
+        // Too short to be a listing: an empty box, nothing to report.
+        if (complete)
+            *complete = whole;
+        return names;
+    }
+    // The names run from position 15 to the closing "!"; without it the
+    // listing stopped early and its last name may be cut.
+    QString body = Mid(a, 15);
+    const int bang = body.indexOf(QLatin1Char('!'));
+    if (bang >= 0) {
+        body.truncate(bang);
+    } else {
+        whole = false;
+        const int lastBlank = body.lastIndexOf(QLatin1Char(' '));
+        body = lastBlank >= 0 ? body.left(lastBlank) : QString();
+    }
+    static const QRegularExpression memoryName(QStringLiteral("^[mst][A-Za-z0-9_.-]{0,19}$"));
+    for (const QString& p : body.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString t = p.trimmed();
+        // Memory names only ("se..." are not memories); each once.
+        if (t.startsWith(QLatin1String("se")) || !memoryName.match(t).hasMatch())
+            continue;
+        const QString entry = t.leftJustified(20);
+        if (!names.contains(entry))
+            names.append(entry);
+    }
+    if (complete)
+        *complete = whole;
+    return names;
 }
 
 QString Session::StorageEntry(const QString& letter, const QString& name, int count)
@@ -461,18 +519,30 @@ SessionResult Session::cmdLesen(const QString& entry)
 {
     const MemoryScheme scheme = m_id.memoryScheme();
     SessionResult r = SessionResult::NoMemory;
+    // The whole readout can be called off (wait frame, Ctrl+C, exit).
+    const bool mayCancel = !m_busy;
+    std::optional<CancelScope> cancelScope;
+    if (mayCancel)
+        cancelScope.emplace(m_link);
     Q_EMIT waitMessage(true, message(13));
     Q_EMIT progress(0, 1);
     if (scheme == MemoryScheme::File) {
+        bool calledOff = false;
         if (!m_busy && m_link.isConnected()) {
             BusyScope busy(*this);
             LinkState& st = m_link.state();
             if (pauseLive() != WaitOutcome::LinkLost) {
                 st.AnswerText.clear();
-                command(QStringLiteral("$gpi!"), [&] { return st.WaitCode == Wait::Done; });
+                calledOff = command(QStringLiteral("$gpi!"), [&] { return st.WaitCode == Wait::Done; }) ==
+                            WaitOutcome::Cancelled;
+                if (calledOff) {
+                    m_link.setCancellable(false);
+                    if (st.Connected)
+                        resumeLive();
+                }
             }
         }
-        r = Read_Datei(entry);
+        r = calledOff ? cancelled(QStringLiteral("Read_Datei ") + entry.trimmed()) : Read_Datei(entry);
     } else if (scheme == MemoryScheme::Storage) {
         r = readStorageMemory(entry);
     }
@@ -497,6 +567,11 @@ SessionResult Session::Read_Datei(const QString& entry)
     // Ends a failed readout: close the file while the link lasts, live
     // readings back on, buttons free, nothing partial in the table.
     auto abort = [&](WaitOutcome o, SessionResult r = SessionResult::Timeout) {
+        if (o == WaitOutcome::Cancelled) {
+            // The clean-up below must not be cancelled in turn.
+            m_link.setCancellable(false);
+            r = SessionResult::Cancelled;
+        }
         st.DataBuffer.clear();
         m_store.ClearTable(0);
         m_store.RowCounter = 1;
@@ -507,6 +582,8 @@ SessionResult Session::Read_Datei(const QString& entry)
             resumeLive();
         Q_EMIT progress(0, 0);
         Q_EMIT buttonsBlocked(false);
+        if (r == SessionResult::Cancelled)
+            return cancelled(proc);
         if (r == SessionResult::Malformed) {
             log(QStringLiteral("Speicher lesen: ungültige Antwort"));
             Q_EMIT messageRequested(29, message(29));
@@ -563,28 +640,40 @@ SessionResult Session::Read_Datei(const QString& entry)
     };
     // An answer came, but not for this file.
     auto answeredWrongly = [&] { return st.Connected && m_link.exchange() == Link::Exchange::Answered; };
+    const int totalBlocks = int((qint64(st.FileSize) + 31) / 32);
+    int blocksRead = 0;
+    Q_EMIT progressCount(0, totalBlocks);
     for (qint32 i = 1; i <= blocks - 1; ++i) {
         remaining -= 32;
         if (value < maximum)
             Q_EMIT progress(++value, maximum);
         o = readBlock(32);
+        if (o == WaitOutcome::Cancelled)
+            return abort(o);
         if (o != WaitOutcome::Done)
             return abort(o, answeredWrongly() ? SessionResult::Malformed : SessionResult::Timeout);
         if (st.AnswerText.size() != 64)
             return abort(o, SessionResult::Malformed);
         st.DataBuffer += st.AnswerText;
+        Q_EMIT progressCount(++blocksRead, totalBlocks);
     }
     if (remaining > 0) {
         if (value < maximum)
             Q_EMIT progress(++value, maximum);
         o = readBlock(remaining);
+        if (o == WaitOutcome::Cancelled)
+            return abort(o);
         if (o != WaitOutcome::Done)
             return abort(o, answeredWrongly() ? SessionResult::Malformed : SessionResult::Timeout);
         if (st.AnswerText.size() != 2 * remaining)
             return abort(o, SessionResult::Malformed);
         st.DataBuffer += st.AnswerText;
+        Q_EMIT progressCount(++blocksRead, totalBlocks);
     }
 
+    // Everything is in: the rest is not called off halfway.
+    if (m_link.cancellable())
+        m_link.setCancellable(false);
     // Decode, then close the file.
     DecodeContext ctx{m_id, m_store, &m_log, m_now};
     const DumpResult dump = FillMessdatenDatei(st.DataBuffer, name, ctx);
@@ -639,6 +728,8 @@ SessionResult Session::readStorageMemory(const QString& entry)
         return SessionResult::NoMemory;
     };
     auto abort = [&](WaitOutcome o) {
+        if (o == WaitOutcome::Cancelled)
+            m_link.setCancellable(false); // the clean-up runs to its end
         // Never show part of a memory as if it were all of it.
         m_store.ClearTable(0);
         m_store.RowCounter = 1;
@@ -650,6 +741,8 @@ SessionResult Session::readStorageMemory(const QString& entry)
         }
         Q_EMIT progress(0, 0);
         Q_EMIT buttonsBlocked(false);
+        if (o == WaitOutcome::Cancelled)
+            return cancelled(proc);
         return fail(proc, st.Connected ? o : WaitOutcome::LinkLost);
     };
 
@@ -734,6 +827,7 @@ SessionResult Session::readStorageMemory(const QString& entry)
                 FillMessdaten(line, ctx);
                 ++entered;
                 Q_EMIT progress(qMin(entered, selectedCount + 1), selectedCount + 1);
+                Q_EMIT progressCount(qMin(entered, selectedCount), selectedCount);
             }
             if (!line.isEmpty())
                 ++counter;
@@ -741,6 +835,8 @@ SessionResult Session::readStorageMemory(const QString& entry)
         if (counter > selectedCount)
             break; // every value taken
     }
+    if (m_link.cancellable())
+        m_link.setCancellable(false);
     if (!emptyShown && selectedCount == 0)
         MeldungSpeicherLeer();
 
@@ -752,6 +848,16 @@ SessionResult Session::readStorageMemory(const QString& entry)
     Q_EMIT buttonsBlocked(false);
     log(QStringLiteral("Ende Speicher lesen vor sub"));
     const int rows = m_store.countRows(0);
+    if (selectedCount > 0 && rows == 0) {
+        // Lines came, but none was a reading: refused as the file scheme
+        // refuses a memory it cannot decode, never shown as an empty table.
+        log(QStringLiteral("Speicher lesen: keine lesbaren Messwerte"));
+        Q_EMIT messageRequested(-1, m_texts.language() == 1
+                                        ? QStringLiteral("The memory holds no readable readings.")
+                                        : QStringLiteral("Der Speicher enthält keine lesbaren Messwerte."));
+        Q_EMIT procedureFinished(proc, SessionResult::Malformed);
+        return SessionResult::Malformed;
+    }
     Q_EMIT memoryRead(0, selectedName, rows);
     const SessionResult r = selectedCount == 0 ? SessionResult::Empty : SessionResult::Ok;
     Q_EMIT procedureFinished(proc, r);

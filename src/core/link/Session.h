@@ -32,6 +32,7 @@ enum class SessionResult {
     Empty,         // nothing to read (empty memory, empty list)
     NoMemory,      // no memory chosen / none available
     Malformed,     // the instrument's answer could not be used
+    Cancelled,     // the user (or the exit) called the procedure off
 };
 QString SessionResultName(SessionResult r);
 
@@ -84,6 +85,13 @@ struct SessionParts {
     Settings* settings = nullptr;  // SL and TL reloads; none in some tests
 };
 
+// The memory box entries of a "$ls!" answer (file scheme): the names between
+// position 15 and the closing "!", each padded to 20, without entries that
+// are not memory names and without repeats. `complete` is false when the
+// listing was cut (cutOff, or no closing "!": the last, partial name is left
+// out).
+QStringList MemoryNamesOfListing(const QString& answer, bool cutOff, bool* complete);
+
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -97,6 +105,13 @@ public:
     void setJournal(LiveJournal* journal) { m_journal = journal; }
 
     bool busy() const { return m_busy; }
+    // Calls off the running memory listing or readout: its wait ends at once,
+    // the procedure cleans up (file closed, live readings back on where the
+    // link stands, nothing partial kept) and returns Cancelled, without a
+    // message. False when nothing cancellable runs.
+    bool cancel();
+    // A cancellable procedure runs (the wait frame offers to cancel it).
+    bool cancellable() const { return m_link.cancellable(); }
     const SessionView& view() const { return m_view; }
     Link& link() { return m_link; }
 
@@ -154,6 +169,9 @@ Q_SIGNALS:
     void memoryEntryChanged(const QString& entryText);     // cmbSpeicher text rebuilt
     void memoryCaptionChanged(const QString& caption);     // optFE caption
     void progress(int value, int maximum);                 // WaitBar
+    // The readout's progress as a figure: blocks (file scheme) or lines
+    // (storage scheme) read of all.
+    void progressCount(int done, int total);
     void memoryTextChanged(const QString& text);           // txtSpeicher
     void statisticsReset();                                // clear lstStat and the statistics
     void memoryRead(int table, const QString& memoryName, int rows); // FillMSFlexOne follows
@@ -171,6 +189,8 @@ Q_SIGNALS:
 
 private:
     class BusyScope;
+    class CancelScope;
+    SessionResult cancelled(const QString& procedure);
     SessionResult fail(const QString& procedure, WaitOutcome o);
     WaitOutcome pauseLive();
     WaitOutcome resumeLive();

@@ -5,7 +5,11 @@
 
 #include "link/Identification.h"
 
+#include "sim/MemoryImage.h"
+
+#include <QSet>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace oxel;
@@ -410,7 +414,7 @@ TEST_F(SessionFaults, LinkLostDuringFileReadout)
     EXPECT_FALSE(rig.link->state().MeasureSubscribed);
     EXPECT_FALSE(rig.link->state().DeviceAddress.isEmpty());
     EXPECT_EQ(rig.link->view().mainConnectCaption, rig.texts.caption(54));
-    EXPECT_TRUE(rig.messages.contains(29));
+    EXPECT_TRUE(rig.messages.contains(72)); // the cause: out of range
     EXPECT_EQ(lost.count(), 1);
     // "ReConnect" brings the link back without a new scan and lists the memories again.
     rig.link->Reconnect();
@@ -572,7 +576,7 @@ TEST_F(SessionFaults, LinkLostDuringInitialisation)
     ASSERT_FALSE(wait.isEmpty());
     EXPECT_FALSE(wait.last().at(0).toBool());
     EXPECT_FALSE(rig.session->busy());
-    EXPECT_TRUE(rig.messages.contains(29));
+    EXPECT_TRUE(rig.messages.contains(72)); // the cause: out of range
 }
 
 TEST_F(SessionFaults, SlowAnswersArePolledUntilTheAnswerTimerEnds)
@@ -612,4 +616,211 @@ TEST(SessionLive, FluxDisplayTextIsConvertedLikeTheRow)
     ASSERT_EQ(row, 1);
     EXPECT_DOUBLE_EQ(rig.store.row(oxel::MeasurementStore::OnlineTable, 1).Value, 1910.0);
     EXPECT_EQ(display.trimmed(), QStringLiteral("1910.0 \u00b5Vs"));
+}
+
+// ---------------------------------------------------------------- cancel, listing, lost link
+
+namespace {
+
+// A long memory on the connected instrument: 3000 readings (file scheme:
+// about 48 KB, 1500 blocks; storage scheme: 3000 lines).
+QString AddLongMemory(LinkRig& rig, DeviceModel m)
+{
+    sim::SimInstrument* inst = rig.client.instrument(rig.def(m).address);
+    sim::SimMemory mem;
+    const QDateTime t(QDate(2024, 7, 15), QTime(12, 30, 10));
+    if (rig.def(m).scheme == sim::MemoryScheme::File) {
+        mem.name = QStringLiteral("m090");
+        QList<sim::SeriesItem> items;
+        for (int i = 1; i <= 3000; ++i)
+            items.append({0, t.addSecs(i), float(40 + i % 50), i, 0});
+        sim::MemoryHeader h;
+        h.seriesName = QStringLiteral("long");
+        h.date = t;
+        mem.image = sim::MemoryImage::seriesMemory(h, items);
+    } else {
+        mem.name = QStringLiteral("9");
+        for (int i = 1; i <= 3000; ++i)
+            mem.lines << sim::columnReadingText({i, 40.0 + i % 50, 1, QStringLiteral("ym"), QStringLiteral("FE"), t.addSecs(i)}, t);
+    }
+    inst->definition().memories.append(mem);
+    return mem.name;
+}
+
+QString EntryNamed(const QStringList& entries, const QString& name)
+{
+    for (const QString& e : entries)
+        if (e.trimmed() == name || e.contains(QLatin1Char(' ') + name + QLatin1Char(' ')) ||
+            e.mid(1).startsWith(name + QLatin1Char(' ')))
+            return e;
+    return {};
+}
+
+} // namespace
+
+class SessionCancel : public ::testing::TestWithParam<DeviceModel> {};
+
+// Cancel ends a long readout the way a timeout does: within 2 s, nothing
+// partial kept, live readings back on, no message; the next readout works.
+TEST_P(SessionCancel, EndsALongReadoutWithinTwoSeconds)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.connect(GetParam()));
+    const QString name = AddLongMemory(rig, GetParam());
+    ASSERT_EQ(rig.session->Initialisierung(), SessionResult::Ok);
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = EntryNamed(rig.session->memoryEntries(), name);
+    ASSERT_FALSE(entry.isEmpty()) << rig.session->memoryEntries().join('|').toStdString();
+    EXPECT_FALSE(rig.session->cancel()); // nothing to call off yet
+
+    QElapsedTimer sinceCancel;
+    bool accepted = false;
+    QObject::connect(rig.session.get(), &Session::progress, [&](int value, int) {
+        if (value == 40 && !sinceCancel.isValid()) {
+            EXPECT_TRUE(rig.session->cancellable());
+            accepted = rig.session->cancel();
+            sinceCancel.start();
+        }
+    });
+    rig.messages.clear();
+    rig.client.resetCounters();
+    EXPECT_EQ(rig.session->cmdLesen(entry), SessionResult::Cancelled);
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_TRUE(accepted);
+    EXPECT_LT(sinceCancel.elapsed(), 2000);
+    EXPECT_EQ(rig.store.countRows(0), 0);
+    EXPECT_TRUE(rig.link->state().MeasureSubscribed);
+    EXPECT_FALSE(rig.session->busy());
+    EXPECT_FALSE(rig.session->cancellable());
+    EXPECT_TRUE(rig.messages.isEmpty());
+    if (rig.id.memoryScheme() == MemoryScheme::File)
+        EXPECT_EQ(CountStartingWith(rig.client.commandsWritten(), QStringLiteral("$fc?")), 1);
+    // Far fewer reads than the whole memory.
+    EXPECT_LT(rig.client.readCount(), 400);
+
+    // A late cancel spoils nothing: the next readout reads everything.
+    EXPECT_FALSE(rig.session->cancel());
+    QObject::disconnect(rig.session.get(), &Session::progress, nullptr, nullptr);
+    EXPECT_EQ(rig.session->cmdLesen(entry), SessionResult::Ok);
+    EXPECT_EQ(rig.store.countRows(0), 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, SessionCancel, ::testing::Values(DeviceModel::ThicknessA, DeviceModel::ThicknessB),
+                         [](const auto& info) { return modelName(info.param).toStdString(); });
+
+TEST(SessionListing, NamesOfAListingAnswer)
+{
+    struct Case {
+        const char* answer;
+        bool cutOff;
+        QStringList names;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"$ls?003 061440 m001 s002 t003!", false, {"m001", "s002", "t003"}, true},
+        // "se..." and what is no memory name are dropped, repeats shown once.
+        {"$ls?004 061440 m001 se01 x17 m#1 m001 \x01m2 t003!", false, {"m001", "t003"}, true},
+        // Without the closing "!" the last name may be cut: left out, list incomplete.
+        {"$ls?003 061440 m001 m002 m00", false, {"m001", "m002"}, false},
+        // Cut off by the link: the same.
+        {"$ls?009 061440 m001 m999 m999 m999 m99", true, {"m001", "m999"}, false},
+        // Junk after the closing "!" is not a name.
+        {"$ls?001 061440 m001! m777", false, {"m001"}, true},
+        {"$ls!", false, {}, true},
+    };
+    for (const Case& c : cases) {
+        bool complete = !c.complete;
+        const QStringList got = MemoryNamesOfListing(QString::fromLatin1(c.answer), c.cutOff, &complete);
+        QStringList trimmed;
+        for (const QString& g : got) {
+            EXPECT_EQ(g.size(), 20) << c.answer;
+            trimmed << g.trimmed();
+        }
+        EXPECT_EQ(trimmed, c.names) << c.answer;
+        EXPECT_EQ(complete, c.complete) << c.answer;
+    }
+}
+
+// A slow link cuts a long listing at its continuation limit: the names so
+// far, each once, and the list marked incomplete.
+TEST_F(SessionFaults, SlowListingIsMarkedIncomplete)
+{
+    ASSERT_TRUE(rig.connect(DeviceModel::ThicknessA));
+    sim::SimInstrument* inst = rig.client.instrument(rig.def(DeviceModel::ThicknessA).address);
+    for (int i = 100; i < 350; ++i)
+        inst->definition().memories.append({QStringLiteral("m%1").arg(i), QByteArray(160, '\0'), {}});
+    ASSERT_EQ(rig.session->Initialisierung(), SessionResult::Ok);
+    rig.client.faults().answers.listingChunkSize = 20;
+    rig.client.setLatency(Op::Read, 60);
+    EXPECT_EQ(rig.session->SpeicherInfoDatei(), SessionResult::Ok);
+    EXPECT_FALSE(rig.session->memoryListComplete());
+    const QStringList entries = rig.session->memoryEntries();
+    EXPECT_GT(entries.size(), 3);
+    EXPECT_LT(entries.size(), inst->definition().memories.size());
+    EXPECT_EQ(QSet<QString>(entries.begin(), entries.end()).size(), entries.size());
+}
+
+TEST_F(SessionFaults, EndlessListingShowsEachNameOnce)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    rig.client.faults().answers.endlessListing = true;
+    rig.session->SpeicherInfoDatei();
+    EXPECT_FALSE(rig.session->memoryListComplete());
+    const QStringList entries = rig.session->memoryEntries();
+    EXPECT_EQ(QSet<QString>(entries.begin(), entries.end()).size(), entries.size());
+    EXPECT_EQ(entries.count(QStringLiteral("m999").leftJustified(20)), 1);
+}
+
+// A link lost in identification, listing, readout or clock names its cause
+// (message 72), not "device not available" (29).
+TEST_F(SessionFaults, LostLinkIsReportedAsOutOfRange)
+{
+    struct Case {
+        const char* step;
+        std::function<void(LinkRig&)> fault;
+        std::function<SessionResult(LinkRig&)> run;
+    };
+    auto entry = [](LinkRig& r) { return r.session->memoryEntries().value(0); };
+    const Case cases[] = {
+        {"identification", [](LinkRig& r) { r.client.faults().loseLink(Op::Read, 1, Role::Command, QStringLiteral("$gcv")); },
+         [](LinkRig& r) { return r.session->Initialisierung(); }},
+        {"listing", [](LinkRig& r) { r.client.faults().loseLink(Op::Read, 1, Role::Command, QStringLiteral("$ls")); },
+         [](LinkRig& r) { return r.session->SpeicherInfoDatei(); }},
+        {"readout", [](LinkRig& r) { r.client.faults().loseLink(Op::Read, 3, Role::Command, QStringLiteral("$rd?")); },
+         [&](LinkRig& r) { return r.session->Read_Datei(entry(r)); }},
+        {"clock", [](LinkRig& r) { r.client.faults().loseLink(Op::Read, 1, Role::Command, QStringLiteral("$glt")); },
+         [](LinkRig& r) { QString t; return r.session->ReadTime(&t); }},
+    };
+    for (const Case& c : cases) {
+        LinkRig r;
+        ASSERT_TRUE(r.ready(DeviceModel::ThicknessA)) << c.step;
+        ASSERT_EQ(r.session->afterConnect(), SessionResult::Ok) << c.step;
+        r.messages.clear();
+        c.fault(r);
+        EXPECT_EQ(c.run(r), SessionResult::LinkLost) << c.step;
+        EXPECT_TRUE(r.messages.contains(72)) << c.step;
+        EXPECT_FALSE(r.messages.contains(29)) << c.step;
+    }
+}
+
+// A storage memory whose lines are no readings is refused, not shown as a
+// table without rows.
+TEST_F(SessionFaults, StorageMemoryOfJunkLinesIsRefused)
+{
+    ASSERT_TRUE(rig.connect(DeviceModel::ThicknessB));
+    sim::SimInstrument* inst = rig.client.instrument(rig.def(DeviceModel::ThicknessB).address);
+    sim::SimMemory junk;
+    junk.name = QStringLiteral("8");
+    junk.lines = {QStringLiteral("this is no reading at all"), QStringLiteral("short"),
+                  QStringLiteral("############################")};
+    inst->definition().memories.append(junk);
+    ASSERT_EQ(rig.session->Initialisierung(), SessionResult::Ok);
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = EntryNamed(rig.session->memoryEntries(), QStringLiteral("8"));
+    ASSERT_FALSE(entry.isEmpty());
+    rig.messages.clear();
+    EXPECT_EQ(rig.session->cmdLesen(entry), SessionResult::Malformed);
+    EXPECT_EQ(rig.store.countRows(0), 0);
+    EXPECT_FALSE(rig.messages.isEmpty());
+    EXPECT_TRUE(rig.link->state().MeasureSubscribed);
 }
