@@ -425,9 +425,10 @@ void frmTransfer::buildControls()
     lstStat->setFocusPolicy(Qt::NoFocus);
     // Both grow with the window; their minimum leaves the column short enough
     // for 960 x 540 (the list scrolls).
-    lstStat->setMinimumHeight(monoMetrics.height() * 6);
+    lstStat->setMinimumHeight(monoMetrics.height() * 4); // it scrolls; the reading box above it needs the room
     MSChart1 = new ChartView(FrameStatistik, QStringLiteral("MSChart1"));
-    MSChart1->setMinimumHeight(monoMetrics.height() * 7);
+    // Five lines keep the chart readable and the window within 960 x 540 at 200 % with the list on show.
+    MSChart1->setMinimumHeight(monoMetrics.height() * 5);
     txtMittelwert = named(new QLabel(FrameStatistik), "txtMittelwert");
     stat->addWidget(picOxel, 0, Qt::AlignHCenter);
     stat->addWidget(lstStat, 1);
