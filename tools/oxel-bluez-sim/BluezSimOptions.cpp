@@ -40,12 +40,12 @@ bool ParseNth(const QString& t, int fallback, int* nth)
     return ok && *nth >= 0;
 }
 
-bool ParseFault(const QString& spec, BluezSimOptions* o, QString* error)
+bool ParseFault(const QString& fault, BluezSimOptions* o, QString* error)
 {
-    const QStringList p = spec.split(QLatin1Char(':'));
+    const QStringList p = fault.split(QLatin1Char(':'));
     const QString kind = p.value(0).toLower();
     auto bad = [&](const char* why) {
-        *error = QStringLiteral("--fault %1: %2").arg(spec, QLatin1String(why));
+        *error = QStringLiteral("--fault %1: %2").arg(fault, QLatin1String(why));
         return false;
     };
     if (kind == QLatin1String("silence") || kind == QLatin1String("loss")) {
@@ -128,7 +128,7 @@ QString BluezSimUsage()
         "  --command-notifies        the command characteristic also notifies\n"
         "  --connect-error NAME      Connect fails with org.bluez.Error.NAME\n"
         "                            (NotPermitted, NotAuthorized, Failed)\n"
-        "  --fault SPEC              (repeatable)\n"
+        "  --fault KIND[:ARG]        (repeatable)\n"
         "      silence:OP[:ROLE[:COMMAND[:NTH]]]   the operation's answer never comes\n"
         "      loss:OP[:ROLE[:COMMAND[:NTH]]]      the link drops instead (NTH default 1)\n"
         "      answer:COMMAND:TEXT[:NTH]           the instrument answers TEXT\n"
