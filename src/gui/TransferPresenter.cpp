@@ -43,6 +43,8 @@ WindowChange TransferPresenter::procedureStarted(SessionProcedure p) const
     } else if (p == SessionProcedure::MemoryRead) {
         c.waitShown = true;
         c.waitText = m_texts.message(13);
+        // A readout can be called off (the session ends it cleanly).
+        c.waitCancellable = true;
         c.blocked = true;
     }
     return c;

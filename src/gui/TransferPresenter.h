@@ -21,6 +21,7 @@ namespace oxel::gui {
 struct WindowChange {
     std::optional<bool> waitShown;     // the wait frame (frmwait)
     QString waitText;                  // its text when it shows
+    bool waitCancellable = false;      // it offers to call the procedure off (cmdWaitCancel)
     std::optional<bool> blocked;       // the blocked commands (Block_Buttons / Unblock_Buttons)
     std::optional<QString> readingBox; // txtSpeicher
     bool switchToOnline = false;       // optOnline_Click

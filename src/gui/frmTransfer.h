@@ -264,7 +264,7 @@ private:
     void reconnect();
     void bindSession();
     void showIdentification(const SessionView& view);
-    void showWait(bool shown, const QString& text);
+    void showWait(bool shown, const QString& text, bool cancellable);
     // Applies what the presenter decided.
     void applyChange(const WindowChange& change);
     void showMemoryList(const MemoryList& list);

@@ -182,9 +182,11 @@ void frmTransfer::afterConnected()
 
 void frmTransfer::reconnect()
 {
+    setExchangeRunning(true);
     const ReconnectResult r = m_app->reconnect();
     if (m_exiting)
         return;
+    setExchangeRunning(false);
     if (r.outcome == ReconnectOutcome::Ready) {
         Verbindungscheck();
         Q_EMIT sessionReady();
@@ -302,7 +304,7 @@ void frmTransfer::showIdentification(const SessionView& view)
         w->show();
 }
 
-void frmTransfer::showWait(bool shown, const QString& text)
+void frmTransfer::showWait(bool shown, const QString& text, bool cancellable)
 {
     if (shown) {
         Waitmessage->setText(text);
@@ -310,7 +312,7 @@ void frmTransfer::showWait(bool shown, const QString& text)
         lblWaitCount->clear();
     }
     // Only a procedure that can be called off offers to.
-    cmdWaitCancel->setVisible(shown && m_session->cancellable());
+    cmdWaitCancel->setVisible(shown && cancellable);
     cmdWaitCancel->setEnabled(true);
     frmwait->setVisible(shown);
 }
@@ -341,7 +343,7 @@ void frmTransfer::applyChange(const WindowChange& c)
     if (c.switchToOnline)
         optOnline_Click();
     if (c.waitShown)
-        showWait(*c.waitShown, c.waitText);
+        showWait(*c.waitShown, c.waitText, c.waitCancellable);
 }
 
 void frmTransfer::showListNote()

@@ -103,11 +103,13 @@ void tst_TransferPresenter::procedureBegins()
     const WindowChange read = p.procedureStarted(SessionProcedure::MemoryRead);
     QCOMPARE(Shown(read.waitShown), QStringLiteral("on"));
     QCOMPARE(read.waitText, QStringLiteral("Bitte warten...."));
+    QVERIFY(read.waitCancellable);
     QCOMPARE(Shown(read.blocked), QStringLiteral("on"));
     QCOMPARE(Shown(read.readingBox), QStringLiteral("-"));
     // Identification: the wait frame, and nothing of the instrument before in the reading box.
     const WindowChange ident = p.procedureStarted(SessionProcedure::Identification);
     QCOMPARE(Shown(ident.waitShown), QStringLiteral("on"));
+    QVERIFY(!ident.waitCancellable);
     QCOMPARE(Shown(ident.blocked), QStringLiteral("-"));
     QCOMPARE(Shown(ident.readingBox), QStringLiteral("\"\""));
     for (SessionProcedure quiet : {SessionProcedure::MemoryList, SessionProcedure::Battery, SessionProcedure::Clock}) {
