@@ -262,6 +262,8 @@ private:
     void afterConnected();
     // "ReConnect": the link again and the memory list, in one call.
     void reconnect();
+    // After a failed connect or reconnect attempt: the button to try again.
+    void showConnectButtonAgain();
     void bindSession();
     void showIdentification(const SessionView& view);
     void showWait(bool shown, const QString& text, bool cancellable);

@@ -83,12 +83,8 @@ void frmTransfer::bindSession()
     // A reconnect hides the connect button until the outcome; when the
     // instrument never answers, the button must come back or the user is stuck.
     connect(m_link, &Link::connectFailed, this, [this] {
-        if (m_link->isConnected())
-            return;
-        const bool offline = m_link->state().WentOffline;
-        cmdConnect->setText(m_ctx.texts.caption(offline ? 54 : 50));
-        cmdConnect->show();
-        cmdConnect->setEnabled(true);
+        if (!m_link->isConnected())
+            showConnectButtonAgain();
     });
     connect(m_link, &Link::linkLost, this, [this](int, const QString&, bool offline) {
         // The link's view has set the captions; the table stays as it is.
@@ -196,14 +192,19 @@ void frmTransfer::reconnect()
         return;
     // The attempt ended without the instrument: the user can try again once
     // it is switched on.
-    const bool offline = m_link->state().WentOffline;
-    cmdConnect->setText(m_ctx.texts.caption(offline ? 54 : 50));
-    cmdConnect->show();
-    cmdConnect->setEnabled(true);
+    showConnectButtonAgain();
     if (r.outcome != ReconnectOutcome::NoDevice) {
         txtWait->setText(m_ctx.texts.message(81));
         txtWait->show();
     }
+}
+
+void frmTransfer::showConnectButtonAgain()
+{
+    const bool offline = m_link->state().WentOffline;
+    cmdConnect->setText(m_ctx.texts.caption(offline ? 54 : 50));
+    cmdConnect->show();
+    cmdConnect->setEnabled(true);
 }
 
 void frmTransfer::setReadControlsByProfile()
