@@ -153,12 +153,14 @@ public:
     // link stands, nothing partial kept) and returns Cancelled, without a
     // message. False when nothing cancellable runs.
     bool cancel();
-    // A cancellable procedure runs (the wait frame offers to cancel it).
+    // A cancellable stretch of a procedure runs: cancel() would be taken.
     bool cancellable() const { return m_link.cancellable(); }
     const SessionView& view() const { return m_view; }
     Link& link() { return m_link; }
 
     // --- procedures ----------------------------------------------------------
+    // Each call from outside is reported by one procedureStarted and one
+    // procedureFinished with its result.
     SessionResult Initialisierung();
     // The connect sequence after Initialisierung: memory list by scheme,
     // live readings on.
