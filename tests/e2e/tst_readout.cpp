@@ -109,6 +109,7 @@ class tst_readout : public QObject {
 private slots:
     void fileSchemeMemoryIsReadWithProgress();
     void storageSchemeMemoryIsRead();
+    void storageCountFollowsTheInstrumentsDirectory();
     void emptyStorageMemorySaysSo();
     void liveReadingsAreAppendedToTheOnlineTable();
     void pairedLiveReadingCountsBothRows();
@@ -210,6 +211,26 @@ void tst_readout::storageSchemeMemoryIsRead()
     box->setCurrentIndex(1);
     QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
     QCOMPARE(app.rows(), 7);
+}
+
+// A reading taken into a memory after the list was made: the readout reads
+// the directory again, and the list entry and the source caption give the
+// count the instrument has now.
+void tst_readout::storageCountFollowsTheInstrumentsDirectory()
+{
+    const auto def = TestApp::model("ThicknessB");
+    TestApp app({def});
+    QVERIFY(app.connectThroughWindows());
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    QCOMPARE(box->itemText(0), QStringLiteral("S1    (12)  "));
+    auto& memory = app.sim->instrument(def.address)->definition().memories.first();
+    memory.lines.append(memory.lines.last());
+    box->setCurrentIndex(0);
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QCOMPARE(app.rows(), 13);
+    QCOMPARE(box->itemText(0), QStringLiteral("S1    (13)  "));
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(app.get<QRadioButton>("optFE")->text(), QStringLiteral("Speicher 1 (13)"));
 }
 
 void tst_readout::emptyStorageMemorySaysSo()
