@@ -399,6 +399,42 @@ TEST_F(SessionFaults, SilenceAtEachReadoutStep)
     EXPECT_GT(rig.store.countRows(0), 0);
 }
 
+// Each call from outside is one procedure with the result the caller gets,
+// however many steps run inside it (a readout's $gpi! and file procedure, a
+// refresh's listing); a call while another runs is refused without a report,
+// so it cannot end what the running one shows.
+TEST_F(SessionFaults, EachCallIsOneReportedProcedure)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = rig.session->memoryEntries().first();
+    QList<QPair<SessionProcedure, SessionResult>> reports;
+    int open = 0;
+    QObject::connect(rig.session.get(), &Session::procedureStarted, [&](SessionProcedure) { ++open; });
+    QObject::connect(rig.session.get(), &Session::procedureFinished, [&](SessionProcedure p, SessionResult r) {
+        --open;
+        reports.append({p, r});
+    });
+    SessionResult refusedDuringReadout = SessionResult::Ok;
+    QObject::connect(rig.session.get(), &Session::readProgress, [&](const ReadProgress& p) {
+        if (p.done == 1)
+            refusedDuringReadout = rig.session->ReadBattery();
+    });
+
+    rig.client.faults().silenceAnswer(QStringLiteral("$rd?"), 3);
+    EXPECT_EQ(rig.session->cmdLesen(entry), SessionResult::Timeout);
+    EXPECT_EQ(refusedDuringReadout, SessionResult::Busy);
+    rig.client.faults().clear();
+    EXPECT_EQ(rig.session->cmdRefresh(), SessionResult::Ok);
+    EXPECT_EQ(rig.session->cmdLesen(entry), SessionResult::Ok);
+    EXPECT_EQ(open, 0);
+    const QList<QPair<SessionProcedure, SessionResult>> expected = {
+        {SessionProcedure::MemoryRead, SessionResult::Timeout},
+        {SessionProcedure::MemoryList, SessionResult::Ok},
+        {SessionProcedure::MemoryRead, SessionResult::Ok}};
+    EXPECT_EQ(reports, expected);
+}
+
 TEST_F(SessionFaults, LinkLostDuringFileReadout)
 {
     ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
