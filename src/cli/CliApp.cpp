@@ -207,9 +207,13 @@ private:
         m_session = &m_app->session();
         auto toErr = [this](int, const QString& text) { note(text.trimmed()); };
         QObject::connect(m_link, &Link::messageRequested, toErr);
-        QObject::connect(m_session, &Session::messageRequested, toErr);
+        // The session's messages come through the application layer.
         QObject::connect(m_app.get(), &Application::messageRequested, toErr);
-        QObject::connect(m_session, &Session::languageReloaded, [this] { applyLanguage(); });
+        // The instrument's language file may switch the language: --lang stays.
+        QObject::connect(&m_ctx->texts, &Texts::languageChanged, [this](int, int current) {
+            if (m_lang >= 0 && current != m_lang)
+                applyLanguage();
+        });
         // The progress line only where someone watches it: on a terminal.
         if (m_console.errIsTerminal)
             QObject::connect(m_app.get(), &Application::readProgress, [this](const ReadProgress& p) { showProgress(p); });
@@ -398,8 +402,10 @@ private:
             return SessionResult::NoMemory;
         }
         const MemoryList l = m_app->listMemories();
-        if (!l.complete)
-            note(l.note.isEmpty() ? label(FrontText::MemoryListCut) : l.note);
+        if (!l.complete) {
+            const QString cut = MemoryListNote(l, m_ctx->texts);
+            note(cut.isEmpty() ? label(FrontText::MemoryListCut) : cut);
+        }
         if (list)
             *list = l;
         return l.result;

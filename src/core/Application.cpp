@@ -28,14 +28,24 @@ Application::Application(AppContext& ctx, BleClient& client, QObject* parent)
     , m_session(std::make_unique<Session>(
           SessionParts{*m_link, ctx.identity, ctx.store, ctx.texts, ctx.log, &ctx.settings}, ctx.products))
 {
-    qRegisterMetaType<oxel::MemoryList>();
     qRegisterMetaType<oxel::MemoryReadResult>();
     Session* s = m_session.get();
     // These handlers are connected before any front end's: the rules are
     // applied before a window shows the outcome.
-    connect(s, &Session::memoryCaptionChanged, this, [this](const QString& caption) {
+    connect(s, &Session::identified, this, &Application::identified);
+    connect(s, &Session::procedureStarted, this, &Application::procedureStarted);
+    connect(s, &Session::procedureFinished, this, &Application::procedureFinished);
+    connect(s, &Session::memoryListChanged, this, &Application::memoryListed);
+    connect(s, &Session::batteryRead, this, &Application::batteryRead);
+    connect(s, &Session::messageRequested, this, &Application::messageRequested);
+    connect(s, &Session::memoryChosen, this, [this](const ChosenMemory& m) {
+        // Storage scheme: the memory source is named after the memory and
+        // its count, as the directory gave them.
+        const QString caption = m_ctx.texts.message(32) + QLatin1Char(' ') + m.name + QLatin1Char(' ') +
+                                QLatin1Char('(') + QString::number(m.count) + QLatin1Char(')');
         m_ctx.captions.MemorySourceName = CaptionBase(caption);
         m_ctx.captions.OptFECaption = caption;
+        Q_EMIT memoryChosen(m);
         Q_EMIT sourceCaptionsChanged();
     });
     connect(s, &Session::dumpDecoded, this, [this](const DumpResult& d) {
@@ -79,28 +89,23 @@ Application::Application(AppContext& ctx, BleClient& client, QObject* parent)
         m_last.result = SessionResult::Ok;
         Q_EMIT memoryReadDone(m_last);
     });
-        connect(s, &Session::rowsAdded, this, [this](const RowsAdded& rows) {
+    connect(s, &Session::rowsAdded, this, [this](const RowsAdded& rows) {
         if (rows.count() > 0)
             m_ctx.onlineUnsaved = true;
         Q_EMIT rowsAdded(rows);
     });
-    // The session's progress is the wait bar's: one step more than there are
-    // blocks or readings. Told here as what has been read of what there is.
-    connect(s, &Session::progress, this, [this](int value, int maximum) {
-        if (!m_reading || maximum <= 1)
-            return;
-        ReadProgress p;
-        p.blocks = m_ctx.identity.memoryScheme() == MemoryScheme::File;
-        // 32-byte blocks: a file of whole blocks has no short last one.
-        p.total = p.blocks ? static_cast<int>((qint64(m_link->state().FileSize) + 31) / 32) : maximum - 1;
-        p.done = qBound(0, value, p.total);
-        if (p.total <= 0 || (p.done == m_progress.done && p.total == m_progress.total))
+    // Each step of a readout once (a repeated figure says nothing new).
+    connect(s, &Session::readProgress, this, [this](const ReadProgress& p) {
+        if (!m_reading || p.total <= 0 || (p.done == m_progress.done && p.total == m_progress.total))
             return;
         m_progress = p;
         Q_EMIT readProgress(p);
     });
     // A readout starts on cleared statistics.
-    connect(s, &Session::statisticsReset, this, [this] { m_ctx.table.Reset_Statistic(); });
+    connect(s, &Session::memoryTableCleared, this, [this] {
+        m_ctx.table.Reset_Statistic();
+        Q_EMIT statisticsCleared();
+    });
 }
 
 Application::~Application()
@@ -158,10 +163,7 @@ SessionResult Application::identify()
 
 SessionResult Application::startReadings()
 {
-    const SessionResult r = m_session->afterConnect();
-    if (r == SessionResult::Ok || r == SessionResult::Empty)
-        Q_EMIT memoryListed(currentList(r));
-    return r;
+    return m_session->afterConnect();
 }
 
 SessionResult Application::resumeAfterReconnect()
@@ -171,6 +173,27 @@ SessionResult Application::resumeAfterReconnect()
     return listMemories().result;
 }
 
+ReconnectResult Application::reconnect()
+{
+    ReconnectResult r;
+    if (m_link->state().DeviceAddress.isEmpty())
+        return r;
+    m_link->Reconnect();
+    // Reconnect disconnects, pauses and connects again: its pause is part of the bound.
+    const LinkLimits& limits = m_link->limits();
+    const WaitOutcome o = m_link->waitConnected(limits.reconnectPauseMs + limits.connectWaitMs);
+    if (o != WaitOutcome::Done) {
+        r.outcome = o == WaitOutcome::Timeout ? ReconnectOutcome::Timeout : ReconnectOutcome::Failed;
+        return r;
+    }
+    // A scan left running would hold the radio.
+    if (m_link->scanning())
+        m_link->cmdScan_Click();
+    r.resumed = resumeAfterReconnect();
+    r.outcome = m_link->isConnected() ? ReconnectOutcome::Ready : ReconnectOutcome::Failed;
+    return r;
+}
+
 // ---------------------------------------------------------------- memories
 
 bool Application::hasMemories() const
@@ -178,32 +201,25 @@ bool Application::hasMemories() const
     return m_ctx.identity.hasMemories();
 }
 
-MemoryList Application::currentList(SessionResult r) const
+QString MemoryListNote(const MemoryList& list, const Texts& texts)
 {
-    MemoryList l;
-    l.result = r;
-    l.entries = m_session->memoryEntries();
-    l.boxText = m_session->memoryBoxText();
-    l.complete = m_session->memoryListComplete();
-    if (!l.complete)
-        l.note = m_ctx.texts.language() == 1
-                     ? QStringLiteral("Memory list incomplete: the instrument did not send all of its memories.")
-                     : QStringLiteral("Speicherliste unvollständig: das Gerät hat nicht alle Speicher gesendet.");
-    return l;
+    if (list.complete)
+        return {};
+    return texts.language() == 1
+               ? QStringLiteral("Memory list incomplete: the instrument did not send all of its memories.")
+               : QStringLiteral("Speicherliste unvollständig: das Gerät hat nicht alle Speicher gesendet.");
 }
 
 MemoryList Application::listMemories()
 {
-    const MemoryList l = currentList(m_session->listMemories());
-    Q_EMIT memoryListed(l);
-    return l;
+    const SessionResult r = m_session->listMemories();
+    return m_session->memoryList(r);
 }
 
 MemoryList Application::refreshMemories()
 {
-    const MemoryList l = currentList(m_session->cmdRefresh());
-    Q_EMIT memoryListed(l);
-    return l;
+    const SessionResult r = m_session->cmdRefresh();
+    return m_session->memoryList(r);
 }
 
 QString Application::entryFor(const QString& memory) const

@@ -23,18 +23,10 @@ namespace oxel {
 
 class BleClient;
 
-// The memory list of the connected instrument, by its memory scheme.
-struct MemoryList {
-    SessionResult result = SessionResult::Ok;
-    QStringList entries;   // the memory box's entries (padded as the box shows them)
-    QString boxText;       // what the box shows when no entry is chosen
-    // False when the instrument's list was cut off: the entries are the
-    // names before the cut (the last, possibly partial, name left out).
-    bool complete = true;
-    // What the user is told about this list (empty when there is nothing to
-    // say): a cut-off list is never shown as if it were all.
-    QString note;
-};
+// What the user is told about a memory list (empty when there is nothing to
+// say): a cut-off list is never shown as if it were all. In the current
+// language: a front end asks again when the language changes.
+QString MemoryListNote(const MemoryList& list, const Texts& texts);
 
 // The outcome of reading one memory. The rows are in the store's memory
 // table; a trace memory has no rows: its samples are store.TraceValues[1..n].
@@ -58,13 +50,17 @@ struct MemoryReadResult {
     int scrollToRow = -1;
 };
 
-// How far a memory readout is: blocks of the memory file read (file scheme)
-// or readings entered (storage scheme), of all there are.
-struct ReadProgress {
-    int done = 0;
-    int total = 0;
-    bool blocks = true; // false: readings
-    int percent() const { return total > 0 ? done * 100 / total : 0; }
+// How "ReConnect" ended.
+enum class ReconnectOutcome {
+    Ready,    // the link is back and the memory list (or live readings) resumed
+    Timeout,  // the instrument did not come back within the bound
+    Failed,   // the attempt failed or the link went down again
+    NoDevice, // no instrument to reconnect to
+};
+struct ReconnectResult {
+    ReconnectOutcome outcome = ReconnectOutcome::NoDevice;
+    // What resuming after the link came back gave (NotConnected: it did not run).
+    SessionResult resumed = SessionResult::NotConnected;
 };
 
 // One line over the rows shown, from the statistics list's own figures:
@@ -98,6 +94,10 @@ public:
     // After "ReConnect" brought the link back: the memory list by scheme
     // (live readings for instruments without memories).
     SessionResult resumeAfterReconnect();
+    // "ReConnect" in one call: the link to the last instrument again, then
+    // resumeAfterReconnect. Waits (bounded) until the link is ready, the
+    // attempt fails or the bound passes.
+    ReconnectResult reconnect();
 
     // ---- memories ----------------------------------------------------------
     // True when the instrument keeps memories (file or storage scheme).
@@ -127,7 +127,17 @@ public:
     ChartData chartData() const;
 
 Q_SIGNALS:
-    // A memory list came in (after a listing, refresh, reconnect or connect).
+    // The session's reports, passed on to the front ends (the rules of this
+    // layer already applied).
+    void identified(const oxel::SessionView& view);
+    void procedureStarted(oxel::SessionProcedure procedure);
+    void procedureFinished(oxel::SessionProcedure procedure, oxel::SessionResult result);
+    void memoryChosen(const oxel::ChosenMemory& memory);
+    void batteryRead(double volts);
+    // A readout began: the memory table and its statistics were cleared.
+    void statisticsCleared();
+    // The memory list changed (emptied when a listing starts, then the
+    // listing; after a listing, refresh, reconnect or connect).
     void memoryListed(const oxel::MemoryList& list);
     // A memory was read (also when it was empty): the rows are in the store.
     void memoryReadDone(const oxel::MemoryReadResult& result);
@@ -137,12 +147,12 @@ Q_SIGNALS:
     void readProgress(const oxel::ReadProgress& progress);
     // The memory source captions (ctx.captions) changed.
     void sourceCaptionsChanged();
-    // A message for the user (settings files that could not be read).
+    // A message for the user (the session's, and settings files that could
+    // not be read).
     void messageRequested(int messageNumber, const QString& text);
 
 private:
     void loadInstrumentSettings();
-    MemoryList currentList(SessionResult r) const;
 
     AppContext& m_ctx;
     std::unique_ptr<Link> m_link;
@@ -159,5 +169,4 @@ private:
 
 } // namespace oxel
 
-Q_DECLARE_METATYPE(oxel::MemoryList)
 Q_DECLARE_METATYPE(oxel::MemoryReadResult)

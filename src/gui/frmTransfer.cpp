@@ -6,6 +6,7 @@
 #include "BatteryIcon.h"
 #include "LinkIcon.h"
 #include "QtTranslations.h"
+#include "TransferPresenter.h"
 
 #include "AppContext.h"
 #include "Application.h"
@@ -682,6 +683,7 @@ void frmTransfer::onLanguageChanged(int previousLanguage)
     applyLanguage();
     m_ctx.table.refreshHeaders();
     relabelMemorySource(previousLanguage);
+    showListNote();
     txtSpeicher->setText(m_ctx.texts.message(42));
     // The statistics list and the source captions are texts of the language
     // they were made in: the shown table is selected again. With a link up

@@ -37,6 +37,7 @@ class Link;
 class Session;
 class TableEditor;
 struct LinkView;
+struct MemoryList;
 struct SessionView;
 struct MemorySource;
 struct MemoryReadResult;
@@ -54,6 +55,8 @@ class BatteryIcon;
 class LinkIcon;
 class BLE;
 class QtTranslations;
+class TransferPresenter;
+struct WindowChange;
 
 class frmTransfer : public QMainWindow {
     Q_OBJECT
@@ -257,10 +260,17 @@ private:
     void hideChart();
     // After the connection window reports the link up.
     void afterConnected();
+    // "ReConnect": the link again and the memory list, in one call.
+    void reconnect();
+    // After a failed connect or reconnect attempt: the button to try again.
+    void showConnectButtonAgain();
     void bindSession();
     void showIdentification(const SessionView& view);
-    void showWait(bool shown, const QString& text);
-    void showMemoryList(const QStringList& entries, const QString& boxText);
+    void showWait(bool shown, const QString& text, bool cancellable);
+    // Applies what the presenter decided.
+    void applyChange(const WindowChange& change);
+    void showMemoryList(const MemoryList& list);
+    void showListNote();
     void showMemoryRead(const MemoryReadResult& read);
     void showReading(const RowsAdded& rows);
     void appendLiveRows(const RowsAdded& rows);
@@ -300,8 +310,8 @@ private:
     DiagnosticSink m_diagnosticSink;
     bool m_diagnosticsShown = false;
     int m_source = SourceMemory;
+    std::unique_ptr<TransferPresenter> m_presenter;
     bool m_awaitingConnection = false;
-    bool m_reconnecting = false;
     bool m_refreshShownByLink = true;
     QString m_memoryBoxText;
     QString m_lastMemoryName;

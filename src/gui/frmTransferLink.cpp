@@ -9,6 +9,7 @@
 #include "BatteryIcon.h"
 #include "LinkIcon.h"
 #include "Pictures.h"
+#include "TransferPresenter.h"
 
 #include "AppContext.h"
 #include "Application.h"
@@ -35,55 +36,46 @@ namespace oxel::gui {
 
 void frmTransfer::bindSession()
 {
-    Session* s = m_session;
     Application* app = m_app.get();
-    connect(s, &Session::identified, this, &frmTransfer::showIdentification);
-    connect(s, &Session::waitMessage, this, &frmTransfer::showWait);
-    connect(s, &Session::buttonsBlocked, this, [this](bool blocked) {
-        if (blocked)
-            Block_Buttons();
-        else
-            Unblock_Buttons();
+    m_presenter = std::make_unique<TransferPresenter>(m_ctx.texts, m_ctx.identity);
+    connect(app, &Application::identified, this, [this](const SessionView& view) {
+        // The instrument's keystroke settings are loaded by now.
+        if (StartsKeyTarget(m_ctx.settings.keys))
+            startKeyTarget();
+        showIdentification(view);
     });
-    connect(s, &Session::memoryListChanged, this, &frmTransfer::showMemoryList);
-    connect(s, &Session::memoryEntryChanged, this, [this](const QString& text) {
+    connect(app, &Application::procedureStarted, this,
+            [this](SessionProcedure p) { applyChange(m_presenter->procedureStarted(p)); });
+    connect(app, &Application::procedureFinished, this,
+            [this](SessionProcedure p, SessionResult r) { applyChange(m_presenter->procedureFinished(p, r)); });
+    connect(app, &Application::memoryListed, this, &frmTransfer::showMemoryList);
+    connect(app, &Application::memoryChosen, this, [this](const ChosenMemory& m) {
         const int i = cmbSpeicher->currentIndex();
-        if (i >= 0)
-            cmbSpeicher->setItemText(i, text);
+        if (i >= 0 && !m.recountedEntry.isEmpty())
+            cmbSpeicher->setItemText(i, m.recountedEntry);
     });
     connect(app, &Application::sourceCaptionsChanged, this, &frmTransfer::showCaptions);
-    connect(app, &Application::memoryListed, this, [this](const MemoryList& list) {
-        lblListNote->setText(list.note);
-        lblListNote->setVisible(!list.note.isEmpty());
+    connect(app, &Application::readProgress, this, [this](const ReadProgress& p) {
+        const WaitBarView bar = TransferPresenter::waitBar(p);
+        WaitBar->setMaximum(bar.maximum);
+        WaitBar->setValue(bar.value);
+        lblWaitCount->setText(bar.countText);
     });
-    connect(s, &Session::progress, this, [this](int value, int maximum) {
-        WaitBar->setMaximum(qMax(1, maximum));
-        WaitBar->setValue(qBound(0, value, qMax(1, maximum)));
-    });
-    connect(s, &Session::progressCount, this, [this](int done, int total) {
-        lblWaitCount->setText(QString::number(done) + QStringLiteral(" / ") + QString::number(total));
-    });
-    connect(s, &Session::memoryTextChanged, this, [this](const QString& text) { txtSpeicher->setText(text); });
     // The application layer has reset the statistics.
-    connect(s, &Session::statisticsReset, lstStat, &QListWidget::clear);
+    connect(app, &Application::statisticsCleared, lstStat, &QListWidget::clear);
     connect(app, &Application::memoryReadDone, this, &frmTransfer::showMemoryRead);
-    connect(s, &Session::onlineModeRequested, this, &frmTransfer::optOnline_Click);
     connect(app, &Application::rowsAdded, this, &frmTransfer::showReading);
-    connect(s, &Session::batteryShown, this, &frmTransfer::showBattery);
+    connect(app, &Application::batteryRead, this,
+            [this](double volts) { showBattery(volts, m_presenter->batteryGlyph(volts)); });
     // Once the user has chosen to exit, what the abandoned procedure would
     // say is no longer asked of them.
-    connect(s, &Session::messageRequested, this, [this](int, const QString& text) {
-        if (!m_exitPending && !m_exiting)
-            m_prompts.warning(this, text);
-    });
     connect(app, &Application::messageRequested, this, [this](int, const QString& text) {
         if (!m_exitPending && !m_exiting)
             m_prompts.warning(this, text);
     });
-    connect(s, &Session::keyTargetStartRequested, this, &frmTransfer::startKeyTarget);
 
     connect(m_link, &Link::linkReady, this, [this] {
-        if (m_awaitingConnection || m_reconnecting) {
+        if (m_awaitingConnection) {
             // Leave the link's event handler first: the procedures wait in loops of their own.
             QTimer::singleShot(0, this, &frmTransfer::afterConnected);
         }
@@ -91,17 +83,8 @@ void frmTransfer::bindSession()
     // A reconnect hides the connect button until the outcome; when the
     // instrument never answers, the button must come back or the user is stuck.
     connect(m_link, &Link::connectFailed, this, [this] {
-        if (m_link->isConnected())
-            return;
-        const bool offline = m_link->state().WentOffline;
-        cmdConnect->setText(m_ctx.texts.caption(offline ? 54 : 50));
-        cmdConnect->show();
-        cmdConnect->setEnabled(true);
-        if (m_reconnecting) {
-            m_reconnecting = false;
-            txtWait->setText(m_ctx.texts.message(81));
-            txtWait->show();
-        }
+        if (!m_link->isConnected())
+            showConnectButtonAgain();
     });
     connect(m_link, &Link::linkLost, this, [this](int, const QString&, bool offline) {
         // The link's view has set the captions; the table stays as it is.
@@ -139,9 +122,7 @@ void frmTransfer::cmdConnect_Click()
         return;
     }
     if (caption == m_ctx.texts.caption(54)) {
-        // The memory list follows once the link is up again.
-        m_reconnecting = true;
-        m_link->Reconnect();
+        reconnect();
         return;
     }
     // A new connection starts with empty tables: live readings not saved
@@ -177,23 +158,15 @@ void frmTransfer::afterConnected()
     // A scan left running would hold the radio and leave "Stop" on the scan button.
     if (m_link->scanning())
         m_link->cmdScan_Click();
-    if (m_reconnecting && !m_awaitingConnection) {
-        m_reconnecting = false;
-        setExchangeRunning(true);
-        m_app->resumeAfterReconnect();
-        setExchangeRunning(false);
-        Verbindungscheck();
-        Q_EMIT sessionReady();
-        return;
-    }
     m_awaitingConnection = false;
-    m_reconnecting = false;
     setExchangeRunning(true);
     m_app->identify();
     Unblock_Buttons();
     Verbindungscheck();
     if (m_link->isConnected()) {
         setReadControlsByProfile();
+        if (m_presenter->onlineAtConnect())
+            optOnline_Click();
         m_app->startReadings();
         Unblock_Buttons();
     }
@@ -201,6 +174,37 @@ void frmTransfer::afterConnected()
     setLimitsCaption();
     applyLanguage();
     Q_EMIT sessionReady();
+}
+
+void frmTransfer::reconnect()
+{
+    setExchangeRunning(true);
+    const ReconnectResult r = m_app->reconnect();
+    if (m_exiting)
+        return;
+    setExchangeRunning(false);
+    if (r.outcome == ReconnectOutcome::Ready) {
+        Verbindungscheck();
+        Q_EMIT sessionReady();
+        return;
+    }
+    if (m_link->isConnected())
+        return;
+    // The attempt ended without the instrument: the user can try again once
+    // it is switched on.
+    showConnectButtonAgain();
+    if (r.outcome != ReconnectOutcome::NoDevice) {
+        txtWait->setText(m_ctx.texts.message(81));
+        txtWait->show();
+    }
+}
+
+void frmTransfer::showConnectButtonAgain()
+{
+    const bool offline = m_link->state().WentOffline;
+    cmdConnect->setText(m_ctx.texts.caption(offline ? 54 : 50));
+    cmdConnect->show();
+    cmdConnect->setEnabled(true);
 }
 
 void frmTransfer::setReadControlsByProfile()
@@ -301,7 +305,7 @@ void frmTransfer::showIdentification(const SessionView& view)
         w->show();
 }
 
-void frmTransfer::showWait(bool shown, const QString& text)
+void frmTransfer::showWait(bool shown, const QString& text, bool cancellable)
 {
     if (shown) {
         Waitmessage->setText(text);
@@ -309,7 +313,7 @@ void frmTransfer::showWait(bool shown, const QString& text)
         lblWaitCount->clear();
     }
     // Only a procedure that can be called off offers to.
-    cmdWaitCancel->setVisible(shown && m_session->cancellable());
+    cmdWaitCancel->setVisible(shown && cancellable);
     cmdWaitCancel->setEnabled(true);
     frmwait->setVisible(shown);
 }
@@ -327,8 +331,35 @@ void frmTransfer::showBattery(double value, const QString& glyph)
     lblBatterie->show();
 }
 
-void frmTransfer::showMemoryList(const QStringList& entries, const QString& boxText)
+void frmTransfer::applyChange(const WindowChange& c)
 {
+    if (c.blocked) {
+        if (*c.blocked)
+            Block_Buttons();
+        else
+            Unblock_Buttons();
+    }
+    if (c.readingBox)
+        txtSpeicher->setText(*c.readingBox);
+    if (c.switchToOnline)
+        optOnline_Click();
+    if (c.waitShown)
+        showWait(*c.waitShown, c.waitText, c.waitCancellable);
+}
+
+void frmTransfer::showListNote()
+{
+    const QString note = m_presenter->memoryListNote();
+    lblListNote->setText(note);
+    lblListNote->setVisible(!note.isEmpty());
+}
+
+void frmTransfer::showMemoryList(const MemoryList& list)
+{
+    m_presenter->setMemoryList(list);
+    showListNote();
+    const QStringList& entries = list.entries;
+    const QString& boxText = list.boxText;
     m_memoryBoxText = boxText;
     cmbSpeicher->clear();
     cmbSpeicher->addItems(entries);

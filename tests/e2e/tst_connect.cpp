@@ -376,8 +376,9 @@ void tst_connect::exitDuringALongReadout()
     QVERIFY(app.connectThroughWindows());
     app.chooseMemory(QStringLiteral("m090"));
     QElapsedTimer sinceExit;
-    connect(&app.window->session(), &Session::progress, app.window.get(), [&](int value, int) {
-        if (value != atBlock || sinceExit.isValid())
+    // Right before block atBlock is asked for.
+    connect(&app.window->session(), &Session::readProgress, app.window.get(), [&](const ReadProgress& p) {
+        if (p.done != atBlock - 1 || sinceExit.isValid())
             return;
         sinceExit.start();
         if (byClosing)

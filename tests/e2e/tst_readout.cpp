@@ -109,6 +109,7 @@ class tst_readout : public QObject {
 private slots:
     void fileSchemeMemoryIsReadWithProgress();
     void storageSchemeMemoryIsRead();
+    void storageCountFollowsTheInstrumentsDirectory();
     void emptyStorageMemorySaysSo();
     void liveReadingsAreAppendedToTheOnlineTable();
     void pairedLiveReadingCountsBothRows();
@@ -146,10 +147,10 @@ void tst_readout::fileSchemeMemoryIsReadWithProgress()
     box->setCurrentIndex(box->findText(QStringLiteral("m001"), Qt::MatchStartsWith));
     QVERIFY(box->currentIndex() >= 0);
 
-    QSignalSpy progress(&app.window->session(), &Session::progress);
+    QSignalSpy progress(&app.window->session(), &Session::readProgress);
     bool waitShown = false;
     bool blockedDuring = false;
-    connect(&app.window->session(), &Session::progress, [&] {
+    connect(&app.window->session(), &Session::readProgress, [&] {
         waitShown = waitShown || app.get<QWidget>("frmwait")->isVisible();
         blockedDuring = blockedDuring || !app.get<QWidget>("cmdSave")->isEnabled();
     });
@@ -161,9 +162,11 @@ void tst_readout::fileSchemeMemoryIsReadWithProgress()
     QVERIFY(waitShown);
     QVERIFY(blockedDuring);
     QVERIFY(!app.get<QWidget>("frmwait")->isVisible());
-    const auto last = progress.last();
-    QCOMPARE(last.at(0).toInt(), last.at(1).toInt() - 1); // every block counted, one step to spare
-    QVERIFY(app.get<QProgressBar>("WaitBar")->maximum() > 1);
+    const auto last = progress.last().at(0).value<ReadProgress>();
+    QCOMPARE(last.done, last.total); // every block counted
+    auto* bar = app.get<QProgressBar>("WaitBar");
+    QCOMPARE(bar->value(), bar->maximum() - 1); // one step to spare
+    QVERIFY(bar->maximum() > 1);
 
     auto* fe = app.get<QRadioButton>("optFE");
     QVERIFY(fe->isChecked());
@@ -208,6 +211,26 @@ void tst_readout::storageSchemeMemoryIsRead()
     box->setCurrentIndex(1);
     QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
     QCOMPARE(app.rows(), 7);
+}
+
+// A reading taken into a memory after the list was made: the readout reads
+// the directory again, and the list entry and the source caption give the
+// count the instrument has now.
+void tst_readout::storageCountFollowsTheInstrumentsDirectory()
+{
+    const auto def = TestApp::model("ThicknessB");
+    TestApp app({def});
+    QVERIFY(app.connectThroughWindows());
+    auto* box = app.get<QComboBox>("cmbSpeicher");
+    QCOMPARE(box->itemText(0), QStringLiteral("S1    (12)  "));
+    auto& memory = app.sim->instrument(def.address)->definition().memories.first();
+    memory.lines.append(memory.lines.last());
+    box->setCurrentIndex(0);
+    QTest::mouseClick(app.get<QPushButton>("cmdLesen"), Qt::LeftButton);
+    QCOMPARE(app.rows(), 13);
+    QCOMPARE(box->itemText(0), QStringLiteral("S1    (13)  "));
+    QCOMPARE(box->currentIndex(), 0);
+    QCOMPARE(app.get<QRadioButton>("optFE")->text(), QStringLiteral("Speicher 1 (13)"));
 }
 
 void tst_readout::emptyStorageMemorySaysSo()
@@ -829,8 +852,9 @@ void tst_readout::cancelButtonEndsALongReadout()
     app.chooseMemory(QStringLiteral("m090"));
     QElapsedTimer sinceCancel;
     QString figure;
-    connect(&app.window->session(), &Session::progress, app.window.get(), [&](int value, int) {
-        if (value != 50 || sinceCancel.isValid())
+    // Right before block 50 is asked for.
+    connect(&app.window->session(), &Session::readProgress, app.window.get(), [&](const ReadProgress& p) {
+        if (p.done != 49 || sinceCancel.isValid())
             return;
         figure = app.get<QLabel>("lblWaitCount")->text();
         auto* cancel = app.get<QPushButton>("cmdWaitCancel");
@@ -928,6 +952,12 @@ void tst_readout::cutMemoryListIsReported()
     auto* note = app.get<QLabel>("lblListNote");
     QVERIFY(note->isVisible());
     QVERIFY2(note->text().startsWith(QStringLiteral("Speicherliste unvollständig")), qPrintable(note->text()));
+    // A language switch says it again in the new language.
+    app.window->English->trigger();
+    QVERIFY2(note->text().startsWith(QStringLiteral("Memory list incomplete")), qPrintable(note->text()));
+    app.window->German->trigger();
+    QVERIFY2(note->text().startsWith(QStringLiteral("Speicherliste unvollständig")), qPrintable(note->text()));
+    QVERIFY(note->isVisible());
     auto* box = app.get<QComboBox>("cmbSpeicher");
     QCOMPARE(box->findText(QStringLiteral("m999"), Qt::MatchStartsWith), box->count() - 1);
     app.sim->faults().answers.endlessListing = false;

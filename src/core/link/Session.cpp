@@ -87,8 +87,83 @@ SessionResult Session::cancelled(const QString& procedure)
 {
     // Called off on purpose: logged, no message box.
     log(procedure + QStringLiteral(" abgebrochen"));
-    Q_EMIT procedureFinished(procedure, SessionResult::Cancelled);
     return SessionResult::Cancelled;
+}
+
+SessionResult Session::run(SessionProcedure procedure, const std::function<SessionResult()>& steps)
+{
+    if (m_procedureDepth > 0)
+        return steps();
+    // Another procedure runs: this one does not begin (and must not end
+    // what the running one shows).
+    if (m_busy)
+        return SessionResult::Busy;
+    ++m_procedureDepth;
+    Q_EMIT procedureStarted(procedure);
+    const SessionResult r = steps();
+    --m_procedureDepth;
+    Q_EMIT procedureFinished(procedure, r);
+    return r;
+}
+
+SessionResult Session::Initialisierung()
+{
+    return run(SessionProcedure::Identification, [this] { return initialise(); });
+}
+
+SessionResult Session::SpeicherInfoDatei()
+{
+    return run(SessionProcedure::MemoryList, [this] { return listFiles(); });
+}
+
+SessionResult Session::SpeicherInfoLesen(bool fillList)
+{
+    return run(SessionProcedure::MemoryList, [this, fillList] { return listStorage(fillList); });
+}
+
+SessionResult Session::cmdRefresh()
+{
+    return run(SessionProcedure::MemoryList, [this] { return refresh(); });
+}
+
+SessionResult Session::cmdLesen(const QString& entry)
+{
+    return run(SessionProcedure::MemoryRead, [this, &entry] { return readMemory(entry); });
+}
+
+SessionResult Session::Read_Datei(const QString& entry)
+{
+    return run(SessionProcedure::MemoryRead, [this, &entry] { return readFile(entry); });
+}
+
+SessionResult Session::readStorageMemory(const QString& entry)
+{
+    return run(SessionProcedure::MemoryRead, [this, &entry] { return readStorage(entry); });
+}
+
+SessionResult Session::ReadBattery()
+{
+    return run(SessionProcedure::Battery, [this] { return readBattery(); });
+}
+
+SessionResult Session::ReadTime(QString* text)
+{
+    return run(SessionProcedure::Clock, [this, text] { return readTime(text); });
+}
+
+SessionResult Session::WriteTime(QString* sent)
+{
+    return run(SessionProcedure::Clock, [this, sent] { return writeTime(sent); });
+}
+
+MemoryList Session::memoryList(SessionResult result) const
+{
+    MemoryList l;
+    l.result = result;
+    l.entries = m_entries;
+    l.boxText = m_boxText;
+    l.complete = m_listComplete;
+    return l;
 }
 
 Session::Session(SessionParts parts, const ProductData& products, QObject* parent)
@@ -103,13 +178,15 @@ Session::Session(SessionParts parts, const ProductData& products, QObject* paren
 {
     qRegisterMetaType<oxel::SessionView>();
     qRegisterMetaType<oxel::RowsAdded>();
+    qRegisterMetaType<oxel::MemoryList>();
+    qRegisterMetaType<oxel::ReadProgress>();
+    qRegisterMetaType<oxel::ChosenMemory>();
     connect(&m_link, &Link::liveReading, this, [this](const QString& v) {
         if (m_busy)
             m_heldLive.append(v);
         else
             handleLiveReading(v);
     });
-    connect(&m_link, &Link::unitChanged, this, &Session::unitShown);
 }
 
 void Session::log(const QString& line) const { m_log.WriteLog(line); }
@@ -136,9 +213,7 @@ SessionResult Session::fail(const QString& procedure, WaitOutcome o)
     // on a standing link is "not available".
     const int msg = o == WaitOutcome::LinkLost ? 72 : 29;
     Q_EMIT messageRequested(msg, message(msg));
-    const SessionResult r = o == WaitOutcome::LinkLost ? SessionResult::LinkLost : SessionResult::Timeout;
-    Q_EMIT procedureFinished(procedure, r);
-    return r;
+    return o == WaitOutcome::LinkLost ? SessionResult::LinkLost : SessionResult::Timeout;
 }
 
 WaitOutcome Session::command(const QString& text, const std::function<bool()>& done, int timeoutMs)
@@ -207,7 +282,7 @@ SessionResult Session::UnsubscribeLive()
 
 // ---------------------------------------------------------------- initialisation
 
-SessionResult Session::Initialisierung()
+SessionResult Session::initialise()
 {
     if (m_busy)
         return SessionResult::Busy;
@@ -218,12 +293,6 @@ SessionResult Session::Initialisierung()
     bool answerMissing = false;
     auto lost = [&](WaitOutcome o) { return o == WaitOutcome::LinkLost || !st.Connected; };
 
-    Q_EMIT waitMessage(true, message(13));
-    // The wait message goes away however the procedure ends.
-    struct HideWait {
-        Session* s;
-        ~HideWait() { Q_EMIT s->waitMessage(false, QString()); }
-    } hideWait{this};
     m_view.brandingCode.clear();
 
     // Identity.
@@ -238,8 +307,6 @@ SessionResult Session::Initialisierung()
     st.WaitCode = Wait::Outstanding;
     st.PendingCommand = QStringLiteral("$gfi!");
     m_link.WriteOxel();
-
-    Q_EMIT memoryTextChanged(QString());
 
     // Identification by the advertised name.
     const QString name = st.DeviceName;
@@ -319,11 +386,8 @@ SessionResult Session::Initialisierung()
     if (m_settings) {
         if (auto err = m_settings->Voreinstellungen(QStringLiteral("SL")))
             Q_EMIT messageRequested(-1, *err);
-        Q_EMIT languageReloaded();
         if (auto err = m_settings->Voreinstellungen(QStringLiteral("TL")))
             Q_EMIT messageRequested(-1, *err);
-        if (!m_settings->keys.KeyTargetApp.isEmpty() && m_settings->keys.KeyForwardEnabled)
-            Q_EMIT keyTargetStartRequested();
     }
     Q_EMIT identified(m_view);
 
@@ -335,10 +399,9 @@ SessionResult Session::Initialisierung()
         log(QStringLiteral("Keine Antwort auf $gcv!"));
         answerMissing = true;
     }
-    Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.protocolLevel()));
+    Q_EMIT batteryRead(st.BatteryValue);
     if (answerMissing)
         return fail(QStringLiteral("Initialisierung"), WaitOutcome::Timeout);
-    Q_EMIT procedureFinished(QStringLiteral("Initialisierung"), SessionResult::Ok);
     return SessionResult::Ok;
 }
 
@@ -348,9 +411,6 @@ SessionResult Session::afterConnect()
         return SessionResult::Busy;
     if (!m_link.isConnected())
         return SessionResult::NotConnected;
-    const MemoryScheme scheme = m_id.memoryScheme();
-    if (scheme != MemoryScheme::Unknown)
-        Q_EMIT onlineModeRequested();
     SessionResult r = listMemories();
     if (r == SessionResult::NoMemory)
         r = SessionResult::Ok;
@@ -374,7 +434,7 @@ SessionResult Session::listMemories()
 
 // ---------------------------------------------------------------- memory list
 
-SessionResult Session::SpeicherInfoDatei()
+SessionResult Session::listFiles()
 {
     if (m_busy)
         return SessionResult::Busy;
@@ -387,7 +447,7 @@ SessionResult Session::SpeicherInfoDatei()
     m_entries.clear();
     m_boxText.clear();
     m_listComplete = true;
-    Q_EMIT memoryListChanged(m_entries, m_boxText);
+    Q_EMIT memoryListChanged(memoryList());
     if (!st.Connected)
         return SessionResult::NotConnected;
 
@@ -410,10 +470,9 @@ SessionResult Session::SpeicherInfoDatei()
     m_entries = MemoryNamesOfListing(st.AnswerText, m_link.listingIncomplete(), &m_listComplete);
     if (!m_listComplete)
         log(QStringLiteral("Speicherliste unvollständig"));
-    Q_EMIT memoryListChanged(m_entries, m_boxText);
-    resumeLive();
     const SessionResult r = m_entries.isEmpty() ? SessionResult::Empty : SessionResult::Ok;
-    Q_EMIT procedureFinished(proc, r);
+    Q_EMIT memoryListChanged(memoryList(r));
+    resumeLive();
     return r;
 }
 
@@ -460,7 +519,7 @@ QString Session::StorageEntry(const QString& letter, const QString& name, int co
            (QLatin1Char('(') + QString::number(count) + QLatin1Char(')')).leftJustified(6);
 }
 
-SessionResult Session::SpeicherInfoLesen(bool fillList)
+SessionResult Session::listStorage(bool fillList)
 {
     if (m_busy)
         return SessionResult::Busy;
@@ -485,15 +544,13 @@ SessionResult Session::SpeicherInfoLesen(bool fillList)
         for (int i = 1; i <= st.MemoryCount && i < st.MemoryNames.size(); ++i)
             m_entries.append(StorageEntry(message(76), st.MemoryNames.at(i), st.MemoryValueCounts.value(i)));
         m_boxText = m_entries.isEmpty() ? message(47) : m_entries.first();
-        Q_EMIT memoryListChanged(m_entries, m_boxText);
+        Q_EMIT memoryListChanged(memoryList(m_entries.isEmpty() ? SessionResult::Empty : SessionResult::Ok));
     }
     resumeLive();
-    const SessionResult r = st.MemoryCount > 0 ? SessionResult::Ok : SessionResult::Empty;
-    Q_EMIT procedureFinished(proc, r);
-    return r;
+    return st.MemoryCount > 0 ? SessionResult::Ok : SessionResult::Empty;
 }
 
-SessionResult Session::cmdRefresh()
+SessionResult Session::refresh()
 {
     const MemoryScheme scheme = m_id.memoryScheme();
     if (scheme == MemoryScheme::File) {
@@ -515,7 +572,7 @@ SessionResult Session::cmdRefresh()
 
 // ---------------------------------------------------------------- memory readout
 
-SessionResult Session::cmdLesen(const QString& entry)
+SessionResult Session::readMemory(const QString& entry)
 {
     const MemoryScheme scheme = m_id.memoryScheme();
     SessionResult r = SessionResult::NoMemory;
@@ -524,8 +581,6 @@ SessionResult Session::cmdLesen(const QString& entry)
     std::optional<CancelScope> cancelScope;
     if (mayCancel)
         cancelScope.emplace(m_link);
-    Q_EMIT waitMessage(true, message(13));
-    Q_EMIT progress(0, 1);
     if (scheme == MemoryScheme::File) {
         bool calledOff = false;
         if (!m_busy && m_link.isConnected()) {
@@ -546,11 +601,10 @@ SessionResult Session::cmdLesen(const QString& entry)
     } else if (scheme == MemoryScheme::Storage) {
         r = readStorageMemory(entry);
     }
-    Q_EMIT waitMessage(false, QString());
     return r;
 }
 
-SessionResult Session::Read_Datei(const QString& entry)
+SessionResult Session::readFile(const QString& entry)
 {
     const QString name = entry.trimmed();
     if (name.isEmpty())
@@ -580,14 +634,11 @@ SessionResult Session::Read_Datei(const QString& entry)
                     [&] { return m_link.exchange() == Link::Exchange::Answered; });
         if (st.Connected)
             resumeLive();
-        Q_EMIT progress(0, 0);
-        Q_EMIT buttonsBlocked(false);
         if (r == SessionResult::Cancelled)
             return cancelled(proc);
         if (r == SessionResult::Malformed) {
             log(QStringLiteral("Speicher lesen: ungültige Antwort"));
             Q_EMIT messageRequested(29, message(29));
-            Q_EMIT procedureFinished(proc, r);
             return r;
         }
         return fail(proc, lost() ? WaitOutcome::LinkLost : o);
@@ -595,11 +646,10 @@ SessionResult Session::Read_Datei(const QString& entry)
 
     if (pauseLive() == WaitOutcome::LinkLost)
         return abort(WaitOutcome::LinkLost);
-    Q_EMIT buttonsBlocked(true);
-    Q_EMIT statisticsReset();
     m_store.TableIndex = MeasurementStore::MemoryTable;
     m_store.ClearTable(0);
     m_store.RowCounter = 1;
+    Q_EMIT memoryTableCleared();
 
     // Open.
     st.FileSize = 0;
@@ -611,11 +661,8 @@ SessionResult Session::Read_Datei(const QString& entry)
         // Nothing to read: close the file and say so.
         command(QStringLiteral("$fc?") + QString::number(st.FileHandle) + QStringLiteral("!"),
                 [&] { return m_link.exchange() == Link::Exchange::Answered; });
-        Q_EMIT memoryTextChanged(message(33));
         if (st.Connected)
             resumeLive();
-        Q_EMIT buttonsBlocked(false);
-        Q_EMIT procedureFinished(proc, SessionResult::Empty);
         return SessionResult::Empty;
     }
 
@@ -623,9 +670,6 @@ SessionResult Session::Read_Datei(const QString& entry)
     st.DataBuffer.clear();
     st.DataBuffer.reserve(st.FileSize * 2);
     const qint32 blocks = st.FileSize / 32 + 1;
-    const int maximum = blocks + 1;
-    int value = 0;
-    Q_EMIT progress(value, maximum);
     qint32 remaining = st.FileSize;
     const qint16 handle = st.FileHandle;
     auto readBlock = [&](int count) -> WaitOutcome {
@@ -642,11 +686,9 @@ SessionResult Session::Read_Datei(const QString& entry)
     auto answeredWrongly = [&] { return st.Connected && m_link.exchange() == Link::Exchange::Answered; };
     const int totalBlocks = int((qint64(st.FileSize) + 31) / 32);
     int blocksRead = 0;
-    Q_EMIT progressCount(0, totalBlocks);
+    Q_EMIT readProgress(ReadProgress{0, totalBlocks, true});
     for (qint32 i = 1; i <= blocks - 1; ++i) {
         remaining -= 32;
-        if (value < maximum)
-            Q_EMIT progress(++value, maximum);
         o = readBlock(32);
         if (o == WaitOutcome::Cancelled)
             return abort(o);
@@ -655,11 +697,9 @@ SessionResult Session::Read_Datei(const QString& entry)
         if (st.AnswerText.size() != 64)
             return abort(o, SessionResult::Malformed);
         st.DataBuffer += st.AnswerText;
-        Q_EMIT progressCount(++blocksRead, totalBlocks);
+        Q_EMIT readProgress(ReadProgress{++blocksRead, totalBlocks, true});
     }
     if (remaining > 0) {
-        if (value < maximum)
-            Q_EMIT progress(++value, maximum);
         o = readBlock(remaining);
         if (o == WaitOutcome::Cancelled)
             return abort(o);
@@ -668,7 +708,7 @@ SessionResult Session::Read_Datei(const QString& entry)
         if (st.AnswerText.size() != 2 * remaining)
             return abort(o, SessionResult::Malformed);
         st.DataBuffer += st.AnswerText;
-        Q_EMIT progressCount(++blocksRead, totalBlocks);
+        Q_EMIT readProgress(ReadProgress{++blocksRead, totalBlocks, true});
     }
 
     // Everything is in: the rest is not called off halfway.
@@ -681,33 +721,22 @@ SessionResult Session::Read_Datei(const QString& entry)
                 [&] { return m_link.exchange() == Link::Exchange::Answered; });
     if (o != WaitOutcome::Done)
         log(QStringLiteral("Keine Antwort auf $fc?"));
-    if (dump.memoryEmpty)
-        Q_EMIT memoryTextChanged(message(33));
-    else
-        Q_EMIT memoryTextChanged(QString());
     Q_EMIT dumpDecoded(dump);
     Q_EMIT memoryRead(0, name, dump.rowsAdded);
     if (st.Connected)
         resumeLive();
-    Q_EMIT buttonsBlocked(false);
-    const SessionResult r = dump.memoryEmpty ? SessionResult::Empty : SessionResult::Ok;
-    Q_EMIT procedureFinished(proc, r);
-    return r;
+    return dump.memoryEmpty ? SessionResult::Empty : SessionResult::Ok;
 }
 
 void Session::MeldungSpeicherLeer()
 {
-    if (m_id.hasClock()) {
-        Q_EMIT memoryTextChanged(message(33));
-        Q_EMIT buttonsBlocked(false);
-        return;
-    }
-    m_link.pause(1000);
-    Q_EMIT memoryTextChanged(message(42));
-    Q_EMIT buttonsBlocked(false);
+    // Instruments without a clock get a second before the box says "ready"
+    // (what the box says is the window's: ReadingBoxAfterReadout).
+    if (!m_id.hasClock())
+        m_link.pause(1000);
 }
 
-SessionResult Session::readStorageMemory(const QString& entry)
+SessionResult Session::readStorage(const QString& entry)
 {
     if (entry.isEmpty())
         return SessionResult::NoMemory;
@@ -721,10 +750,7 @@ SessionResult Session::readStorageMemory(const QString& entry)
 
     auto finishEarly = [&](int msg) {
         Q_EMIT messageRequested(msg, kCrLf + message(msg));
-        Q_EMIT onlineModeRequested();
-        Q_EMIT buttonsBlocked(false);
         resumeLive();
-        Q_EMIT procedureFinished(proc, SessionResult::NoMemory);
         return SessionResult::NoMemory;
     };
     auto abort = [&](WaitOutcome o) {
@@ -739,20 +765,17 @@ SessionResult Session::readStorageMemory(const QString& entry)
             m_link.SondenFreigabe();
             m_link.waitIdle(m_link.limits().commandWaitMs);
         }
-        Q_EMIT progress(0, 0);
-        Q_EMIT buttonsBlocked(false);
         if (o == WaitOutcome::Cancelled)
             return cancelled(proc);
         return fail(proc, st.Connected ? o : WaitOutcome::LinkLost);
     };
 
-    Q_EMIT buttonsBlocked(true);
     if (pauseLive() == WaitOutcome::LinkLost)
         return abort(WaitOutcome::LinkLost);
-    Q_EMIT statisticsReset();
     m_store.TableIndex = MeasurementStore::MemoryTable;
     m_store.ClearTable(0);
     m_store.RowCounter = 1;
+    Q_EMIT memoryTableCleared();
 
     if (entry == message(47) || !entry.contains(QLatin1Char(' ')))
         return finishEarly(83);
@@ -777,16 +800,25 @@ SessionResult Session::readStorageMemory(const QString& entry)
     WaitOutcome o = m_link.waitFor([&] { return st.WaitCode != Wait::Outstanding; }, m_link.limits().storageReadWaitMs);
     if (o != WaitOutcome::Done)
         return abort(o);
+    ChosenMemory chosen;
+    chosen.entry = entry;
+    chosen.name = selectedName;
     for (int i = 1; i <= st.MemoryCount && i < st.MemoryNames.size(); ++i) {
         if (ValueOfText(st.MemoryNames.at(i)) == ValueOfText(selectedName)) {
             selectedCount = st.MemoryValueCounts.value(i);
-            Q_EMIT memoryEntryChanged(StorageEntry(letter, st.MemoryNames.at(i), selectedCount));
+            chosen.recountedEntry = StorageEntry(letter, st.MemoryNames.at(i), selectedCount);
         }
+    }
+    if (!chosen.recountedEntry.isEmpty()) {
+        // The session's own list follows the directory too.
+        const int at = int(m_entries.indexOf(entry));
+        if (at >= 0)
+            m_entries[at] = chosen.recountedEntry;
     }
     if (!IsNumericText(selectedName))
         return finishEarly(82);
-    Q_EMIT memoryCaptionChanged(message(32) + QLatin1Char(' ') + selectedName + QLatin1Char(' ') + QLatin1Char('(') +
-                                QString::number(selectedCount) + QLatin1Char(')'));
+    chosen.count = selectedCount;
+    Q_EMIT memoryChosen(chosen);
 
     // Select the memory.
     st.WaitCode = Wait::Outstanding;
@@ -801,7 +833,8 @@ SessionResult Session::readStorageMemory(const QString& entry)
     st.EmptyValueSeen = false;
     int counter = 1;
     int entered = 0;
-    Q_EMIT progress(0, selectedCount + 1);
+    if (selectedCount > 0)
+        Q_EMIT readProgress(ReadProgress{0, selectedCount, false});
     // Each chunk takes at least one reading; a few spare reads for the end.
     const int maxReads = selectedCount + 3;
     bool emptyShown = false;
@@ -826,8 +859,7 @@ SessionResult Session::readStorageMemory(const QString& entry)
             if (line.size() > 15) {
                 FillMessdaten(line, ctx);
                 ++entered;
-                Q_EMIT progress(qMin(entered, selectedCount + 1), selectedCount + 1);
-                Q_EMIT progressCount(qMin(entered, selectedCount), selectedCount);
+                Q_EMIT readProgress(ReadProgress{qMin(entered, selectedCount), selectedCount, false});
             }
             if (!line.isEmpty())
                 ++counter;
@@ -845,7 +877,6 @@ SessionResult Session::readStorageMemory(const QString& entry)
     m_link.SondenFreigabe();
     if (m_link.waitFor([&] { return m_link.exchangeEnded(); }, m_link.limits().commandWaitMs) != WaitOutcome::Done)
         log(QStringLiteral("Keine Antwort auf SondenFreigabe"));
-    Q_EMIT buttonsBlocked(false);
     log(QStringLiteral("Ende Speicher lesen vor sub"));
     const int rows = m_store.countRows(0);
     if (selectedCount > 0 && rows == 0) {
@@ -855,13 +886,10 @@ SessionResult Session::readStorageMemory(const QString& entry)
         Q_EMIT messageRequested(-1, m_texts.language() == 1
                                         ? QStringLiteral("The memory holds no readable readings.")
                                         : QStringLiteral("Der Speicher enthält keine lesbaren Messwerte."));
-        Q_EMIT procedureFinished(proc, SessionResult::Malformed);
         return SessionResult::Malformed;
     }
     Q_EMIT memoryRead(0, selectedName, rows);
-    const SessionResult r = selectedCount == 0 ? SessionResult::Empty : SessionResult::Ok;
-    Q_EMIT procedureFinished(proc, r);
-    return r;
+    return selectedCount == 0 ? SessionResult::Empty : SessionResult::Ok;
 }
 
 // ---------------------------------------------------------------- live readings
@@ -956,7 +984,7 @@ void Session::handleLiveReading(const QString& reading)
 
 // ---------------------------------------------------------------- clock and battery
 
-SessionResult Session::ReadBattery()
+SessionResult Session::readBattery()
 {
     if (m_busy)
         return SessionResult::Busy;
@@ -972,11 +1000,11 @@ SessionResult Session::ReadBattery()
         resumeLive();
     if (o != WaitOutcome::Done)
         return fail(QStringLiteral("ReadBattery"), st.Connected ? o : WaitOutcome::LinkLost);
-    Q_EMIT batteryShown(st.BatteryValue, BatteryGlyph(st.BatteryValue, m_id.protocolLevel()));
+    Q_EMIT batteryRead(st.BatteryValue);
     return SessionResult::Ok;
 }
 
-SessionResult Session::ReadTime(QString* text)
+SessionResult Session::readTime(QString* text)
 {
     if (m_busy)
         return SessionResult::Busy;
@@ -1003,7 +1031,7 @@ QString Session::MakeSetTimeText(const QDateTime& t)
            Mid(s, 12, 2) + QLatin1Char(':') + Mid(s, 15, 2) + QLatin1Char(':') + Mid(s, 18, 2);
 }
 
-SessionResult Session::WriteTime(QString* sent)
+SessionResult Session::writeTime(QString* sent)
 {
     if (m_busy)
         return SessionResult::Busy;

@@ -2,8 +2,10 @@
 // The procedures of a session with a connected instrument: initialisation and
 // identification, the memory list and readout in both memory schemes, live
 // readings, clock and battery. Straight sequences of send-and-wait steps over
-// Link; every wait is bounded (LinkLimits). Emits what the windows show and
-// never touches a widget.
+// Link; every wait is bounded (LinkLimits). Reports results and facts (a
+// procedure began or ended and how, the memory list, how far a readout is,
+// rows added, the battery's voltage, a message); what a window shows of them
+// is the window's business. Never touches a widget.
 #include "link/Identification.h"
 #include "link/Link.h"
 #include "model/Decode.h"
@@ -35,6 +37,47 @@ enum class SessionResult {
     Cancelled,     // the user (or the exit) called the procedure off
 };
 QString SessionResultName(SessionResult r);
+
+// The procedures a front end sees begin and end (procedureStarted /
+// procedureFinished): one pair for each call from outside, however many
+// steps of its own the procedure runs.
+enum class SessionProcedure {
+    Identification, // Initialisierung
+    MemoryList,     // the memory list (listing, refresh)
+    MemoryRead,     // the readout of one memory
+    Battery,
+    Clock,
+};
+
+// The memory list of the connected instrument, by its memory scheme.
+struct MemoryList {
+    SessionResult result = SessionResult::Ok;
+    QStringList entries;   // the memory box's entries (padded as the box shows them)
+    QString boxText;       // what the box shows when no entry is chosen
+    // False when the instrument's list was cut off: the entries are the
+    // names before the cut (the last, possibly partial, name left out).
+    bool complete = true;
+};
+
+// How far a memory readout is: blocks of the memory file read (file scheme)
+// or readings entered (storage scheme), of all there are.
+struct ReadProgress {
+    int done = 0;
+    int total = 0;
+    bool blocks = true; // false: readings
+    int percent() const { return total > 0 ? done * 100 / total : 0; }
+};
+
+// The memory a storage-scheme readout has chosen, with its count as the
+// instrument's directory gives it now (it may have changed since the list).
+struct ChosenMemory {
+    QString entry;     // the list entry the readout was asked for
+    QString name;      // the memory's name ("1")
+    int count = 0;
+    // The list entry with the fresh count; empty when the directory did
+    // not name the memory.
+    QString recountedEntry;
+};
 
 // What identification decided for the main window (pictures, branding, menus).
 struct SessionView {
@@ -110,12 +153,14 @@ public:
     // link stands, nothing partial kept) and returns Cancelled, without a
     // message. False when nothing cancellable runs.
     bool cancel();
-    // A cancellable procedure runs (the wait frame offers to cancel it).
+    // A cancellable stretch of a procedure runs: cancel() would be taken.
     bool cancellable() const { return m_link.cancellable(); }
     const SessionView& view() const { return m_view; }
     Link& link() { return m_link; }
 
     // --- procedures ----------------------------------------------------------
+    // Each call from outside is reported by one procedureStarted and one
+    // procedureFinished with its result.
     SessionResult Initialisierung();
     // The connect sequence after Initialisierung: memory list by scheme,
     // live readings on.
@@ -125,6 +170,8 @@ public:
     SessionResult listMemories();
     // False when the last file-scheme listing was cut off.
     bool memoryListComplete() const { return m_listComplete; }
+    // The memory list as it stands (entries, box text, complete or cut).
+    MemoryList memoryList(SessionResult result = SessionResult::Ok) const;
     // Memory list, file scheme ("$ls!").
     SessionResult SpeicherInfoDatei();
     // Memory list, storage scheme (directory of the storage characteristic).
@@ -163,33 +210,42 @@ public:
 
 Q_SIGNALS:
     void identified(const oxel::SessionView& view);
-    void waitMessage(bool shown, const QString& text);   // frmwait / Waitmessage
-    void buttonsBlocked(bool blocked);                     // Block_Buttons / Unblock_Buttons
-    void memoryListChanged(const QStringList& entries, const QString& boxText);
-    void memoryEntryChanged(const QString& entryText);     // cmbSpeicher text rebuilt
-    void memoryCaptionChanged(const QString& caption);     // optFE caption
-    void progress(int value, int maximum);                 // WaitBar
-    // The readout's progress as a figure: blocks (file scheme) or lines
-    // (storage scheme) read of all.
-    void progressCount(int done, int total);
-    void memoryTextChanged(const QString& text);           // txtSpeicher
-    void statisticsReset();                                // clear lstStat and the statistics
+    // A procedure called from outside began / ended with its result.
+    void procedureStarted(oxel::SessionProcedure procedure);
+    void procedureFinished(oxel::SessionProcedure procedure, oxel::SessionResult result);
+    // The session's memory list changed (emptied when a listing starts, the
+    // listing when it is in).
+    void memoryListChanged(const oxel::MemoryList& list);
+    // A storage-scheme readout chose its memory.
+    void memoryChosen(const oxel::ChosenMemory& memory);
+    // A readout emptied the memory table to read into it.
+    void memoryTableCleared();
+    void readProgress(const oxel::ReadProgress& progress);
     void memoryRead(int table, const QString& memoryName, int rows); // FillMSFlexOne follows
     void dumpDecoded(const oxel::DumpResult& result);      // file scheme details (trace view etc.)
-    void onlineModeRequested();                            // switch to online mode (optOnline_Click)
     // A live reading was entered (or refused: see RowsAdded). The one report
     // of a live reading: what a window shows of it is its own business.
     void rowsAdded(const oxel::RowsAdded& rows);
-    void batteryShown(double value, const QString& glyph);
-    void unitShown(const QString& unit);
+    // The instrument's battery voltage was read.
+    void batteryRead(double volts);
     void messageRequested(int messageNumber, const QString& text);
-    void languageReloaded();
-    void keyTargetStartRequested();
-    void procedureFinished(const QString& name, oxel::SessionResult result);
 
 private:
     class BusyScope;
     class CancelScope;
+    // Runs a procedure called from outside between procedureStarted and
+    // procedureFinished; a call from within another procedure just runs.
+    SessionResult run(SessionProcedure procedure, const std::function<SessionResult()>& steps);
+    SessionResult initialise();
+    SessionResult listFiles();
+    SessionResult listStorage(bool fillList);
+    SessionResult refresh();
+    SessionResult readMemory(const QString& entry);
+    SessionResult readFile(const QString& entry);
+    SessionResult readStorage(const QString& entry);
+    SessionResult readBattery();
+    SessionResult readTime(QString* text);
+    SessionResult writeTime(QString* sent);
     SessionResult cancelled(const QString& procedure);
     SessionResult fail(const QString& procedure, WaitOutcome o);
     WaitOutcome pauseLive();
@@ -213,6 +269,7 @@ private:
     QString m_boxText;
     QString m_setTimeText;
     bool m_busy = false;
+    int m_procedureDepth = 0;
     bool m_listComplete = true;
     QStringList m_heldLive;
     LiveJournal* m_journal = nullptr;
@@ -222,3 +279,6 @@ private:
 
 Q_DECLARE_METATYPE(oxel::SessionView)
 Q_DECLARE_METATYPE(oxel::RowsAdded)
+Q_DECLARE_METATYPE(oxel::MemoryList)
+Q_DECLARE_METATYPE(oxel::ReadProgress)
+Q_DECLARE_METATYPE(oxel::ChosenMemory)

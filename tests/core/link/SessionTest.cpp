@@ -49,7 +49,7 @@ TEST_P(SessionInit, IdentifiesAndAsksWhatTheProfileNeeds)
     LinkRig rig;
     ASSERT_TRUE(rig.connect(c.model));
     QSignalSpy identified(rig.session.get(), &Session::identified);
-    QSignalSpy battery(rig.session.get(), &Session::batteryShown);
+    QSignalSpy battery(rig.session.get(), &Session::batteryRead);
     ASSERT_EQ(rig.session->Initialisierung(), SessionResult::Ok);
 
     EXPECT_EQ(rig.id.model, c.model);
@@ -66,8 +66,8 @@ TEST_P(SessionInit, IdentifiesAndAsksWhatTheProfileNeeds)
     EXPECT_FALSE(rig.id.memoryChipText.isEmpty());
     ASSERT_EQ(identified.count(), 1);
     ASSERT_EQ(battery.count(), 1);
-    EXPECT_EQ(battery.at(0).at(1).toString(), BatteryGlyph(rig.def(c.model).battery, rig.id.protocolLevel()));
-    EXPECT_FALSE(battery.at(0).at(1).toString().isEmpty());
+    EXPECT_DOUBLE_EQ(battery.at(0).at(0).toDouble(), rig.def(c.model).battery);
+    EXPECT_FALSE(BatteryGlyph(battery.at(0).at(0).toDouble(), rig.id.protocolLevel()).isEmpty());
 
     // The connection header, five lines in order.
     const QStringList lines = rig.logLines();
@@ -165,12 +165,14 @@ TEST(SessionMemory, StorageSchemeListAndReadout)
 
     const sim::InstrumentDefinition def = rig.def(DeviceModel::ThicknessB);
     const sim::SimMemory& mem = def.memories.first();
-    QSignalSpy caption(rig.session.get(), &Session::memoryCaptionChanged);
+    QSignalSpy chosen(rig.session.get(), &Session::memoryChosen);
     ASSERT_EQ(rig.session->cmdLesen(entries.first()), SessionResult::Ok);
     EXPECT_EQ(rig.store.countRows(0), mem.lines.size());
-    ASSERT_EQ(caption.count(), 1);
-    EXPECT_EQ(caption.at(0).at(0).toString(),
-              QStringLiteral("Speicher 1 (%1)").arg(mem.lines.size()));
+    ASSERT_EQ(chosen.count(), 1);
+    const auto memory = chosen.at(0).at(0).value<ChosenMemory>();
+    EXPECT_EQ(memory.name, QStringLiteral("1"));
+    EXPECT_EQ(memory.count, mem.lines.size());
+    EXPECT_EQ(memory.recountedEntry, Session::StorageEntry(QStringLiteral("S"), QStringLiteral("1"), mem.lines.size()));
     EXPECT_EQ(rig.client.operationLog().filter(QStringLiteral("write S2/C1 -")).size(), 1);
     EXPECT_TRUE(rig.link->state().MeasureSubscribed);
     EXPECT_TRUE(rig.logLines().contains(QStringLiteral("Ende Speicher lesen vor sub")));
@@ -397,6 +399,42 @@ TEST_F(SessionFaults, SilenceAtEachReadoutStep)
     EXPECT_GT(rig.store.countRows(0), 0);
 }
 
+// Each call from outside is one procedure with the result the caller gets,
+// however many steps run inside it (a readout's $gpi! and file procedure, a
+// refresh's listing); a call while another runs is refused without a report,
+// so it cannot end what the running one shows.
+TEST_F(SessionFaults, EachCallIsOneReportedProcedure)
+{
+    ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
+    ASSERT_EQ(rig.session->afterConnect(), SessionResult::Ok);
+    const QString entry = rig.session->memoryEntries().first();
+    QList<QPair<SessionProcedure, SessionResult>> reports;
+    int open = 0;
+    QObject::connect(rig.session.get(), &Session::procedureStarted, [&](SessionProcedure) { ++open; });
+    QObject::connect(rig.session.get(), &Session::procedureFinished, [&](SessionProcedure p, SessionResult r) {
+        --open;
+        reports.append({p, r});
+    });
+    SessionResult refusedDuringReadout = SessionResult::Ok;
+    QObject::connect(rig.session.get(), &Session::readProgress, [&](const ReadProgress& p) {
+        if (p.done == 1)
+            refusedDuringReadout = rig.session->ReadBattery();
+    });
+
+    rig.client.faults().silenceAnswer(QStringLiteral("$rd?"), 3);
+    EXPECT_EQ(rig.session->cmdLesen(entry), SessionResult::Timeout);
+    EXPECT_EQ(refusedDuringReadout, SessionResult::Busy);
+    rig.client.faults().clear();
+    EXPECT_EQ(rig.session->cmdRefresh(), SessionResult::Ok);
+    EXPECT_EQ(rig.session->cmdLesen(entry), SessionResult::Ok);
+    EXPECT_EQ(open, 0);
+    const QList<QPair<SessionProcedure, SessionResult>> expected = {
+        {SessionProcedure::MemoryRead, SessionResult::Timeout},
+        {SessionProcedure::MemoryList, SessionResult::Ok},
+        {SessionProcedure::MemoryRead, SessionResult::Ok}};
+    EXPECT_EQ(reports, expected);
+}
+
 TEST_F(SessionFaults, LinkLostDuringFileReadout)
 {
     ASSERT_TRUE(rig.ready(DeviceModel::ThicknessA));
@@ -569,12 +607,16 @@ TEST_F(SessionFaults, LinkLostDuringInitialisation)
 {
     ASSERT_TRUE(rig.connect(DeviceModel::ThicknessA));
     rig.client.faults().loseLink(Op::Read, 1, Role::Command, QStringLiteral("$gpi"));
-    QSignalSpy wait(rig.session.get(), &Session::waitMessage);
+    QSignalSpy started(rig.session.get(), &Session::procedureStarted);
+    QSignalSpy finished(rig.session.get(), &Session::procedureFinished);
     start();
     EXPECT_EQ(rig.session->Initialisierung(), SessionResult::LinkLost);
     EXPECT_LT(elapsed(), 2000);
-    ASSERT_FALSE(wait.isEmpty());
-    EXPECT_FALSE(wait.last().at(0).toBool());
+    // One begin and one end, whatever the procedure ran into.
+    ASSERT_EQ(started.count(), 1);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.last().at(0).value<SessionProcedure>(), SessionProcedure::Identification);
+    EXPECT_EQ(finished.last().at(1).value<SessionResult>(), SessionResult::LinkLost);
     EXPECT_FALSE(rig.session->busy());
     EXPECT_TRUE(rig.messages.contains(72)); // the cause: out of range
 }
@@ -675,8 +717,8 @@ TEST_P(SessionCancel, EndsALongReadoutWithinTwoSeconds)
 
     QElapsedTimer sinceCancel;
     bool accepted = false;
-    QObject::connect(rig.session.get(), &Session::progress, [&](int value, int) {
-        if (value == 40 && !sinceCancel.isValid()) {
+    QObject::connect(rig.session.get(), &Session::readProgress, [&](const ReadProgress& p) {
+        if (p.done == 40 && !sinceCancel.isValid()) {
             EXPECT_TRUE(rig.session->cancellable());
             accepted = rig.session->cancel();
             sinceCancel.start();
@@ -700,7 +742,7 @@ TEST_P(SessionCancel, EndsALongReadoutWithinTwoSeconds)
 
     // A late cancel spoils nothing: the next readout reads everything.
     EXPECT_FALSE(rig.session->cancel());
-    QObject::disconnect(rig.session.get(), &Session::progress, nullptr, nullptr);
+    QObject::disconnect(rig.session.get(), &Session::readProgress, nullptr, nullptr);
     EXPECT_EQ(rig.session->cmdLesen(entry), SessionResult::Ok);
     EXPECT_EQ(rig.store.countRows(0), 3000);
 }
