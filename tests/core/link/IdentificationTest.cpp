@@ -2,6 +2,7 @@
 #include "link/Identification.h"
 #include "link/ProductData.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -182,4 +183,79 @@ TEST(ProductView, PictureAndBrandingByModelRuleAndSerial)
     EXPECT_FALSE(ferrite.frmPicShown);
     EXPECT_TRUE(ferrite.pictureStretched);
     EXPECT_TRUE(ChooseProductView(DeviceModel::None, true, QString(), QString(), d).picturePath.isEmpty());
+}
+
+// Every model's picture and branding, as the main window showed them when the
+// choice was written in code; now the product data's rows decide. Over every
+// model, each kind of branding (none, a partner's by rule, a code without a
+// row, a serial inside a partner's range) and both states of the picture frame.
+TEST(ProductView, EveryModelShowsWhatItShowedBefore)
+{
+    const ProductData d = Products();
+    const QDir dir(d.folder);
+    struct Row {
+        DeviceModel model;
+        const char* picture;    // own branding
+        bool partnerShowsName;  // a partner's branding by rule: empty picture and the name
+        bool stretched;
+        bool frameHidden;
+    };
+    const Row rows[] = {
+        {DeviceModel::ThicknessA, "thicknessA.png", true, false, false},
+        {DeviceModel::ThickLayerA, "thicklayerA.png", true, false, false},
+        {DeviceModel::FerriteB, "ferriteB.png", true, false, false},
+        {DeviceModel::PermeabilityA, "permeabilityA.png", true, false, false},
+        {DeviceModel::FieldmeterA, "fieldmeterAB.png", true, false, false},
+        {DeviceModel::FieldmeterB, "fieldmeterAB.png", true, false, false},
+        {DeviceModel::FieldmeterC, "fieldmeterC.png", true, false, false},
+        {DeviceModel::FluxmeterA, "fluxmeterA.png", true, false, false},
+        {DeviceModel::ThicknessB, "thicknessB.gif", false, true, false},
+        {DeviceModel::FieldmeterD, "fieldmeterD.gif", false, true, false},
+        {DeviceModel::FerriteA, "ferriteA.gif", false, true, true},
+        {DeviceModel::None, nullptr, false, false, false},
+    };
+    struct Branding {
+        const char* rule;    // branding code set by the identification rule
+        const char* serial;
+        const char* shown;   // branding code shown; empty: own
+    };
+    const Branding brandings[] = {
+        {"", "", ""}, {"", "100", ""}, {"A", "100", "A"}, {"B", "", "B"},
+        {"Q", "100", ""},            // no such row: own branding, but still a partner's instrument
+        {"", "900500", "D"},         // the serial range decides the branding, not the picture
+        {"A", "910000", "E"},
+    };
+    for (const Row& r : rows) {
+        for (const Branding& b : brandings) {
+            for (const bool frame : {true, false}) {
+                const QString what = modelName(r.model) + QStringLiteral(" rule ") + QLatin1String(b.rule)
+                                     + QStringLiteral(" serial ") + QLatin1String(b.serial)
+                                     + (frame ? QStringLiteral(" framed") : QStringLiteral(" unframed"));
+                const ProductView v = ChooseProductView(r.model, frame, QLatin1String(b.rule),
+                                                        QLatin1String(b.serial), d);
+                const bool partner = r.partnerShowsName && *b.rule != '\0';
+                const QString picture = !r.picture ? QString()
+                                        : partner  ? dir.filePath(QStringLiteral("leer.png"))
+                                                   : dir.filePath(QLatin1String(r.picture));
+                EXPECT_EQ(v.picturePath, picture) << qPrintable(what);
+                EXPECT_EQ(v.lblNameShown, partner) << qPrintable(what);
+                EXPECT_EQ(v.pictureStretched, r.stretched) << qPrintable(what);
+                EXPECT_EQ(v.frmPicShown, frame && !r.frameHidden) << qPrintable(what);
+                EXPECT_EQ(v.brandingCode, QLatin1String(b.shown)) << qPrintable(what);
+                EXPECT_EQ(v.brandColour, QColor(0, 76, 151)) << qPrintable(what);
+                if (*b.shown == '\0') {
+                    EXPECT_EQ(v.framePicturePath, dir.filePath(QStringLiteral("Rahmen.jpg"))) << qPrintable(what);
+                    EXPECT_EQ(v.logoPath, dir.filePath(QStringLiteral("Oxellogo.jpg"))) << qPrintable(what);
+                    EXPECT_EQ(v.iconPath, dir.filePath(QStringLiteral("Oxel.ico"))) << qPrintable(what);
+                    EXPECT_EQ(v.companyCaption, QStringLiteral("Harvik GmbH")) << qPrintable(what);
+                } else {
+                    const QString code = QLatin1String(b.shown);
+                    EXPECT_TRUE(v.framePicturePath.isEmpty()) << qPrintable(what);
+                    EXPECT_EQ(v.logoPath, dir.filePath(QStringLiteral("logo_%1.png").arg(code))) << qPrintable(what);
+                    EXPECT_EQ(v.iconPath, dir.filePath(QStringLiteral("icon_%1.ico").arg(code))) << qPrintable(what);
+                    EXPECT_EQ(v.companyCaption, d.branding(code)->caption) << qPrintable(what);
+                }
+            }
+        }
+    }
 }
