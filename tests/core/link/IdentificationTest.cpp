@@ -58,7 +58,14 @@ TEST(ProductData, BrokenFileNamesTheFileAndTheFault)
         {R"({"admissionTokens": 5, "identificationTokens": {}})", "\"admissionTokens\" must be a list of texts"},
         {R"({"admissionTokens": ["Ox", 3], "identificationTokens": {}})", "admissionTokens"},
         {R"({"admissionTokens": [], "identificationTokens": {"21": "x"}})", "identificationTokens"},
-        {"{" + tokens + R"(, "pictures": []})", "\"pictures\" must be an object"},
+        {"{" + tokens + R"(, "productViews": {}})", "\"productViews\" must be a list of objects"},
+        {"{" + tokens + R"(, "productViews": [{"model": "Toaster", "picture": "t.png"}]})",
+         "\"model\" in product view 1 must name a model"},
+        {"{" + tokens + R"(, "productViews": [{"model": "FerriteA"}, {"model": "FerriteA"}]})",
+         "\"model\" in product view 2 names FerriteA a second time"},
+        {"{" + tokens + R"(, "productViews": [{"model": "FerriteA", "stretched": "yes"}]})",
+         "\"stretched\" in product view 1 must be true or false"},
+        {"{" + tokens + R"(, "productViews": [{"model": "FerriteA", "picture": 7}]})", "\"picture\" in product view 1"},
         {"{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": 1e300, "serialTo": 2}]})",
          "\"serialFrom\" in branding row 1 must be a whole number"},
         {"{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": 1, "serialTo": -5}]})", "serialTo"},
@@ -257,5 +264,36 @@ TEST(ProductView, EveryModelShowsWhatItShowedBefore)
                 }
             }
         }
+    }
+}
+
+// The probe line both front ends show: by scheme, the built-in probe's type
+// number alone, or the probe record's type, serial number and version.
+TEST(ProbeLine, ByMemoryScheme)
+{
+    struct Case {
+        const char* profile;
+        bool builtIn;
+        const char* text;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"4LE2+-2", true, " 41", ""},         // storage scheme: the instrument's type number, as received
+        {"5LE2+-2", false, "112 / 2001", "105"},
+        {"X", false, "112 / 2001", "105"},    // no memories, still a probe record
+        {"", false, "112 / 2001", "105"},     // not identified yet
+    };
+    for (const Case& c : cases) {
+        DeviceIdentity id;
+        id.profile = QLatin1String(c.profile);
+        id.probeKind = QStringLiteral(" 41");
+        id.probeTypeCode = QStringLiteral("112");
+        id.probeSerialNumber = QStringLiteral("2001");
+        id.probeVersion = QStringLiteral("105");
+        const ProbeLine p = ProbeLineOf(id);
+        EXPECT_EQ(p.builtIn, c.builtIn) << c.profile;
+        EXPECT_EQ(p.text(), QLatin1String(c.text)) << c.profile;
+        EXPECT_EQ(p.version, QLatin1String(c.version)) << c.profile;
+        EXPECT_EQ(p.serialNumber.isEmpty(), c.builtIn) << c.profile;
     }
 }
