@@ -63,6 +63,24 @@ QString Text(const QJsonObject& o, const char* key, const QString& where, const 
     return v.toString();
 }
 
+// The objects of a list; a list holding anything else is refused.
+QVector<QJsonObject> Objects(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return {};
+    const Invalid wrong{QStringLiteral("\"%1\" must be a list of objects").arg(QLatin1String(key))};
+    if (!v.isArray())
+        throw wrong;
+    QVector<QJsonObject> out;
+    for (const QJsonValue& x : v.toArray()) {
+        if (!x.isObject())
+            throw wrong;
+        out.append(x.toObject());
+    }
+    return out;
+}
+
 bool Flag(const QJsonObject& o, const char* key, const QString& where)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -110,15 +128,9 @@ ProductData Parse(const QJsonObject& o)
             throw Invalid{QStringLiteral("\"identificationTokens\" must be an object of texts numbered 1 to 20")};
         d.identificationTokens[n] = it.value().toString();
     }
-    const QJsonValue views = o.value(QLatin1String("productViews"));
-    if (!views.isUndefined() && !views.isArray())
-        throw Invalid{QStringLiteral("\"productViews\" must be a list of objects")};
     int index = 0;
-    for (const QJsonValue& v : views.toArray()) {
+    for (const QJsonObject& r : Objects(o, "productViews")) {
         ++index;
-        if (!v.isObject())
-            throw Invalid{QStringLiteral("\"productViews\" must be a list of objects")};
-        const QJsonObject r = v.toObject();
         const QString in = QStringLiteral(" in product view %1").arg(index);
         ProductViewRow row;
         row.model = modelFromName(Text(r, "model", in));
@@ -152,15 +164,9 @@ ProductData Parse(const QJsonObject& o)
             b.colour = QColor(c[0].toInt(), c[1].toInt(), c[2].toInt());
         }
     }
-    const QJsonValue rows = o.value(QLatin1String("brandingRows"));
-    if (!rows.isUndefined() && !rows.isArray())
-        throw Invalid{QStringLiteral("\"brandingRows\" must be a list of objects")};
     index = 0;
-    for (const QJsonValue& v : rows.toArray()) {
+    for (const QJsonObject& r : Objects(o, "brandingRows")) {
         ++index;
-        if (!v.isObject())
-            throw Invalid{QStringLiteral("\"brandingRows\" must be a list of objects")};
-        const QJsonObject r = v.toObject();
         const QString in = QStringLiteral(" in branding row %1").arg(index);
         BrandingRow row;
         row.code = Text(r, "code", in);
@@ -174,16 +180,11 @@ ProductData Parse(const QJsonObject& o)
         if (!row.code.isEmpty())
             d.brandingRows.append(row);
     }
-    const QJsonValue types = o.value(QLatin1String("deviceTypeTexts"));
-    if (!types.isUndefined() && !types.isArray())
-        throw Invalid{QStringLiteral("\"deviceTypeTexts\" must be a list of objects")};
     index = 0;
-    for (const QJsonValue& v : types.toArray()) {
+    for (const QJsonObject& t : Objects(o, "deviceTypeTexts")) {
         ++index;
-        if (!v.isObject())
-            throw Invalid{QStringLiteral("\"deviceTypeTexts\" must be a list of objects")};
         const QString in = QStringLiteral(" in device type text %1").arg(index);
-        d.deviceTypeTexts.insert(Text(v.toObject(), "type", in), Text(v.toObject(), "text", in));
+        d.deviceTypeTexts.insert(Text(t, "type", in), Text(t, "text", in));
     }
     return d;
 }
