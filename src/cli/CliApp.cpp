@@ -9,6 +9,7 @@
 #include "Application.h"
 #include "app/AppInfo.h"
 #include "app/FrontTexts.h"
+#include "link/Identification.h"
 #include "link/QtBleClient.h"
 #include "model/Format.h"
 #include "sim/SimBleClient.h"
@@ -313,13 +314,12 @@ private:
     QJsonObject instrumentJson() const
     {
         const DeviceIdentity& id = m_ctx->identity;
+        const ProbeLine line = ProbeLineOf(id);
         QJsonObject probe;
-        if (id.memoryScheme() == MemoryScheme::Storage) {
-            probe.insert(QStringLiteral("type"), id.probeKind.trimmed());
-        } else {
-            probe.insert(QStringLiteral("type"), id.probeTypeCode.trimmed());
-            probe.insert(QStringLiteral("serialNumber"), id.probeSerialNumber.trimmed());
-            probe.insert(QStringLiteral("version"), id.probeVersion.trimmed());
+        probe.insert(QStringLiteral("type"), line.type.trimmed());
+        if (!line.builtIn) {
+            probe.insert(QStringLiteral("serialNumber"), line.serialNumber.trimmed());
+            probe.insert(QStringLiteral("version"), line.version.trimmed());
         }
         const QString battery = batteryLevel(false);
         return QJsonObject{
@@ -371,12 +371,10 @@ private:
         line(label(FrontText::DataLayout),
              label(id.unitsConvertedByDevice ? FrontText::TokenLayout : FrontText::ColumnLayout));
         line(t.message(2), id.currentUnit);
-        if (id.memoryScheme() == MemoryScheme::Storage)
-            line(label(FrontText::Type), id.probeKind);
-        else
-            line(t.message(74), id.probeTypeCode + QStringLiteral(" / ") + id.probeSerialNumber);
-        if (!id.probeVersion.isEmpty())
-            line(t.message(84), id.probeVersion);
+        const ProbeLine probe = ProbeLineOf(id);
+        line(probe.builtIn ? label(FrontText::Type) : t.message(74), probe.text());
+        if (!probe.version.isEmpty())
+            line(t.message(84), probe.version);
         line(label(FrontText::MemoryChip), id.memoryChipText);
         line(label(FrontText::Company), v.companyCaption);
         printBatteryLine();

@@ -34,11 +34,9 @@ public:
     Statistics statistics;
     SourceCaptions captions;
     MeasurementTableModel table;
-    // The Online table's journal in the measurement folder (the window keeps it).
+    // The Online table's readings not saved yet (journal.unsaved()), kept in
+    // the measurement folder where the session journals them (the window).
     LiveJournal journal;
-    // The Online table holds live readings not saved or exported since they
-    // came in: emptying it must be asked first.
-    bool onlineUnsaved = false;
 };
 
 } // namespace oxel

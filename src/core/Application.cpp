@@ -90,8 +90,6 @@ Application::Application(AppContext& ctx, BleClient& client, QObject* parent)
         Q_EMIT memoryReadDone(m_last);
     });
     connect(s, &Session::rowsAdded, this, [this](const RowsAdded& rows) {
-        if (rows.count() > 0)
-            m_ctx.onlineUnsaved = true;
         Q_EMIT rowsAdded(rows);
     });
     // Each step of a readout once (a repeated figure says nothing new).
@@ -154,9 +152,10 @@ SessionResult Application::identify()
     // A new instrument: no trace of the one before stays on show.
     m_traceShown = false;
     const SessionResult r = m_session->Initialisierung();
-    // The tables start afresh with the connection.
-    if (m_ctx.store.countRows(MeasurementStore::OnlineTable) == 0)
-        m_ctx.onlineUnsaved = false;
+    // The tables start afresh with the connection (the user agreed to drop
+    // unsaved readings): the journal follows the emptied Online table.
+    if (m_ctx.store.countRows(MeasurementStore::OnlineTable) == 0 && m_ctx.journal.unsaved())
+        m_ctx.journal.close();
     loadInstrumentSettings();
     return r;
 }

@@ -18,8 +18,10 @@ ReportInputs MakeReportInputs(AppContext& ctx, const MemorySource& source, bool 
 
 void ShownTableKept(AppContext& ctx)
 {
-    if (ctx.store.TableIndex == MeasurementStore::OnlineTable)
-        ctx.onlineUnsaved = false;
+    // Only this run's readings: a journal left by an earlier run and not yet
+    // offered for restore is not this table's.
+    if (ctx.store.TableIndex == MeasurementStore::OnlineTable && ctx.journal.unsaved())
+        ctx.journal.close();
 }
 
 QString DiscardUnsavedReadingsQuestion(const Texts& texts)

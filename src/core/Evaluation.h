@@ -34,8 +34,9 @@ MesOpenResult OpenMes(AppContext& ctx, const QString& path);
 CsvSaveResult SaveCsv(AppContext& ctx, const QString& chosenName, const CsvOptions& options,
                       const MemorySource& source = {});
 
-// What is shown was written to a file (report, document, workbook): live
-// readings on show count as kept. SaveMes and SaveCsv do this themselves.
+// What is shown was written to a file (report, document, workbook) or cleared
+// on purpose: live readings on show count as kept and their journal goes.
+// SaveMes and SaveCsv do this themselves.
 void ShownTableKept(AppContext& ctx);
 // The question before the Online table's unsaved readings are emptied
 // (reconnect, memory readout).

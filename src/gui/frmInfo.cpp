@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "app/AppInfo.h"
 #include "app/FrontTexts.h"
+#include "link/Identification.h"
 #include "link/ProductData.h"
 
 #include <QFormLayout>
@@ -92,7 +93,8 @@ void frmInfo::refresh()
     txtMacAdr->setText(id.deviceMacText);
     txtFlashbaustein->setText(id.memoryChipText);
 
-    const bool probeLess = id.memoryScheme() == MemoryScheme::Storage;
+    const ProbeLine probe = ProbeLineOf(id);
+    const bool probeLess = probe.builtIn;
     if (probeLess) {
         const int dot = id.deviceName.indexOf(QLatin1Char('.'));
         if (dot >= 0)
@@ -106,14 +108,14 @@ void frmInfo::refresh()
         txtGeraeteSoft->setText(id.infoFieldV.isEmpty()
                                     ? id.deviceFirmwareVersion
                                     : id.infoFieldH + QLatin1Char('/') + id.deviceFirmwareVersion);
-        txtSondentyp->setText(typeNumber);
+        txtSondentyp->setText(probe.type.trimmed());
         txtSondenversion->clear();
     } else {
         txtGeraet->setText(id.deviceName + QStringLiteral(" / ") + id.deviceSerialNumber);
         txtGeraeteSoft->setText(id.deviceFirmwareVersion);
         lblSondentyp->setText(t.message(74) + QStringLiteral("/SNR"));
-        txtSondentyp->setText(id.probeTypeCode + QStringLiteral(" / ") + id.probeSerialNumber);
-        txtSondenversion->setText(id.probeVersion);
+        txtSondentyp->setText(probe.text());
+        txtSondenversion->setText(probe.version);
     }
     // A probe-less instrument has no probe version: leave out the empty row.
     lblSondenversion->setVisible(!probeLess);

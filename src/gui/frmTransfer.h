@@ -288,7 +288,6 @@ private:
     // anew after the Online table was edited, closed once it is saved.
     void offerJournalRestore();
     void journalFollowsTable();
-    void onlineTableSaved();
 
     AppContext& m_ctx;
     BleClient& m_client;

@@ -121,13 +121,6 @@ void frmTransfer::journalFollowsTable()
         m_ctx.log.WriteLog(QStringLiteral("Journal: ") + m_ctx.journal.error());
 }
 
-void frmTransfer::onlineTableSaved()
-{
-    // In a file now: the journal of these readings has done its work.
-    if (m_ctx.store.TableIndex == MeasurementStore::OnlineTable)
-        m_ctx.journal.close();
-}
-
 void frmTransfer::cmdSave_Click()
 {
     const bool english = m_ctx.texts.language() == 1;
@@ -145,7 +138,6 @@ void frmTransfer::cmdSave_Click()
     const MesSaveResult r = SaveMes(m_ctx, chosen, memorySource());
     if (r.written) {
         reportWritten(r.path);
-        onlineTableSaved();
     } else if (!r.cancelled)
         reportFailure((english ? QStringLiteral("The file could not be saved: ")
                                : QStringLiteral("Die Datei konnte nicht gespeichert werden: "))
@@ -229,7 +221,6 @@ void frmTransfer::CSVSpeichern(int perLine, bool minimum, bool maximum, bool mea
     const CsvSaveResult r = SaveCsv(m_ctx, chosen, options, memorySource());
     if (r.written) {
         reportWritten(r.path);
-        onlineTableSaved();
     } else if (!r.cancelled)
         reportFailure((english ? QStringLiteral("The file could not be saved: ")
                                : QStringLiteral("Die Datei konnte nicht gespeichert werden: "))

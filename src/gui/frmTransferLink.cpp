@@ -381,7 +381,7 @@ QString frmTransfer::memoryEntryText() const
 
 bool frmTransfer::confirmDiscardUnsaved()
 {
-    if (!m_ctx.onlineUnsaved)
+    if (!m_ctx.journal.unsaved())
         return true;
     return m_prompts.message(this, QMessageBox::Question, QString(), DiscardUnsavedReadingsQuestion(m_ctx.texts),
                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

@@ -82,7 +82,6 @@ void frmTransfer::pdfReport()
         return;
     }
     reportWritten(chosen);
-    onlineTableSaved();
     ShownTableKept(m_ctx);
     if (m_openUrl)
         m_openUrl(chosen);
@@ -102,7 +101,6 @@ void frmTransfer::wordReport()
         return;
     }
     reportWritten(r.path);
-    onlineTableSaved();
     ShownTableKept(m_ctx);
     if (m_openUrl && !m_openUrl(r.path))
         reportFailure(QStringLiteral("Open Word:") + r.path);
@@ -140,7 +138,6 @@ void frmTransfer::excelReport()
         return;
     }
     reportWritten(r.path);
-    onlineTableSaved();
     ShownTableKept(m_ctx);
     if (m_openUrl && !m_openUrl(r.path))
         reportFailure(QStringLiteral("Open Excel:") + r.path);

@@ -153,6 +153,7 @@ private slots:
     void killedProgramOffersItsReadings();
     void declinedJournalIsDiscarded();
     void savedOrClearedTableClosesTheJournal();
+    void restoredReadingsAreAskedForBeforeConnecting();
 };
 
 ChildRun tst_journal::run(const QStringList& args, const QString& until, bool kill)
@@ -258,6 +259,47 @@ void tst_journal::savedOrClearedTableClosesTheJournal()
         QVERIFY(waitUntil([&] { return app.ctx->store.countRows(Online) >= 1 && QFile::exists(journal); }));
         QCOMPARE(LiveJournal().leftoverRows(), app.ctx->store.countRows(Online));
     }
+}
+
+// Restored readings are unsaved readings: a new connection (which empties the
+// Online table) asks first, and once agreed to the journal goes with them.
+void tst_journal::restoredReadingsAreAskedForBeforeConnecting()
+{
+    TestApp app({TestApp::model("ThicknessA")});
+    // The journal a killed run left; the window offers it once it shows.
+    {
+        MeasurementStore left;
+        DeviceIdentity id;
+        id.model = DeviceModel::ThicknessA;
+        id.family = DeviceFamily::ThicknessGauge;
+        id.profile = QStringLiteral("5LE2+-2");
+        for (int n = 1; n <= 3; ++n) {
+            MeasurementRow& r = left.row(Online, n);
+            r.Number = n;
+            r.Value = 10.0 + n;
+            r.Unit = QStringLiteral("\u00b5m");
+        }
+        LiveJournal journal;
+        QVERIFY(journal.append(left, id, 3));
+    }
+    app.prompts.answers = {QMessageBox::Yes};
+    QVERIFY(waitUntil([&] { return app.ctx->store.countRows(Online) == 3; }));
+    QCOMPARE(app.prompts.messages.size(), 1);
+
+    app.prompts.messages.clear();
+    app.prompts.answers = {QMessageBox::No};
+    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
+    QCOMPARE(app.prompts.messages.size(), 1);
+    QVERIFY(app.prompts.messages.first().text.endsWith(QStringLiteral("Ungespeicherte Messwerte verwerfen?")));
+    QTest::qWait(100);
+    QVERIFY(!app.ble()->isVisible());
+    QCOMPARE(app.ctx->store.countRows(Online), 3);
+    QCOMPARE(LiveJournal().leftoverRows(), 3);
+
+    app.prompts.answers = {QMessageBox::Yes};
+    QVERIFY(app.connectThroughWindows());
+    QCOMPARE(app.ctx->store.countRows(Online), 0);
+    QVERIFY(!QFile::exists(LiveJournal().path()));
 }
 
 int main(int argc, char** argv)

@@ -24,8 +24,11 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
         QStringList files;
-        for (const QJsonValue& v : root.value(QStringLiteral("pictures")).toObject())
-            files << v.toString();
+        for (const QJsonValue& v : root.value(QStringLiteral("productViews")).toArray()) {
+            files << v.toObject().value(QStringLiteral("picture")).toString();
+            if (v.toObject().contains(QStringLiteral("partnerPicture")))
+                files << v.toObject().value(QStringLiteral("partnerPicture")).toString();
+        }
         const QJsonObject own = root.value(QStringLiteral("ownBranding")).toObject();
         files << own.value(QStringLiteral("frame")).toString() << own.value(QStringLiteral("logo")).toString()
               << own.value(QStringLiteral("icon")).toString() << QStringLiteral("leer.png");

@@ -235,7 +235,7 @@ def main():
         products = json.load(f)
 
     # Instruments under the names the product data gives them.
-    for model, file in sorted(set((m, f) for m, f in products["pictures"].items())):
+    for model, file in sorted(set((v["model"], v["picture"]) for v in products["productViews"])):
         stem, ext = os.path.splitext(file)
         label, accent, kind, reading, unit, compact = MODELS[stem]
         src = write(stem + ".svg", instrument(label, accent, kind, reading, unit, compact))

@@ -231,6 +231,7 @@ bool LiveJournal::append(const MeasurementStore& store, const DeviceIdentity& id
     lastRow = qMin(lastRow, MeasurementStore::MaxRows);
     if (lastRow < 1)
         return true;
+    m_unsaved = true;
     // A new journal, a table emptied or written anew, or a journal that went
     // away: the whole table is written.
     if (m_rows == 0 || lastRow <= m_rows || !QFileInfo(path()).isFile())
@@ -259,6 +260,7 @@ bool LiveJournal::append(const MeasurementStore& store, const DeviceIdentity& id
 void LiveJournal::close()
 {
     m_rows = 0;
+    m_unsaved = false;
     if (QFileInfo(path()).isFile())
         QFile::remove(path());
 }
@@ -282,6 +284,7 @@ int LiveJournal::restore(MeasurementStore& store, DeviceIdentity& id)
     store.OnlineCounter = n + 1;
     if (store.TableIndex == MeasurementStore::OnlineTable)
         store.RowCounter = store.OnlineCounter;
+    m_unsaved = true;
     // Written anew: a torn or damaged line must not sit before the next one.
     rewrite(store, id, n);
     return n;

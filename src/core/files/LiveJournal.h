@@ -58,6 +58,10 @@ public:
 
     // Rows the journal holds for this run (0: closed, nothing unsaved journaled).
     int rows() const { return m_rows; }
+    // The Online table holds readings of this run, appended or restored, that
+    // were not saved, exported or cleared since; whether or not the file could
+    // be written. Emptying the table must be asked first. Ended by close().
+    bool unsaved() const { return m_unsaved; }
     QString error() const { return m_error; }
 
 private:
@@ -65,6 +69,7 @@ private:
 
     QString m_folder;
     int m_rows = 0; // rows of the Online table this run has journaled
+    bool m_unsaved = false;
     QString m_error;
 };
 

@@ -120,42 +120,21 @@ ProductView ChooseProductView(DeviceModel model, bool frmPicShown, const QString
     ProductView v;
     v.frmPicShown = frmPicShown;
     v.brandingCode = ruleBranding;
-    const QString folder = data.folder.isEmpty() ? DataFolder() : data.folder;
-    const QDir dir(folder);
-    switch (model) {
-    case DeviceModel::ThicknessA:
-    case DeviceModel::ThickLayerA:
-    case DeviceModel::FerriteB:
-    case DeviceModel::PermeabilityA:
-    case DeviceModel::FieldmeterA:
-    case DeviceModel::FieldmeterB:
-    case DeviceModel::FieldmeterC:
-    case DeviceModel::FluxmeterA:
-        if (v.brandingCode.isEmpty()) {
-            v.picturePath = data.picturePath(model);
-        } else {
-            v.picturePath = dir.filePath(QStringLiteral("leer.png"));
-            v.lblNameShown = true;
-        }
-        break;
-    case DeviceModel::ThicknessB:
-    case DeviceModel::FieldmeterD:
-        v.picturePath = data.picturePath(model);
-        v.pictureStretched = true;
-        break;
-    case DeviceModel::FerriteA:
-        v.frmPicShown = false;
-        v.picturePath = data.picturePath(model);
-        v.pictureStretched = true;
-        break;
-    default:
-        break;
+    // The model's row in the product data says what is shown.
+    if (const ProductViewRow* row = data.view(model)) {
+        const bool partner = !row->partnerPicture.isEmpty() && !ruleBranding.isEmpty();
+        v.picturePath = data.dataFilePath(partner ? row->partnerPicture : row->picture);
+        v.lblNameShown = partner;
+        v.pictureStretched = row->stretched;
+        if (row->hidesPictureFrame)
+            v.frmPicShown = false;
     }
 
     // A serial number inside a branding row's range decides the branding.
     const QString bySerial = data.brandingForSerial(serialNumber);
     if (!bySerial.isEmpty())
         v.brandingCode = bySerial;
+    const QDir dir(data.folder.isEmpty() ? DataFolder() : data.folder);
     const BrandingRow* row = v.brandingCode.isEmpty() ? nullptr : data.branding(v.brandingCode);
     if (row) {
         v.logoPath = dir.filePath(row->logo);
@@ -171,6 +150,22 @@ ProductView ChooseProductView(DeviceModel model, bool frmPicShown, const QString
     v.brandColour = data.ownBranding.colour;
     return v;
 }
+
+ProbeLine ProbeLineOf(const DeviceIdentity& id)
+{
+    ProbeLine p;
+    p.builtIn = id.memoryScheme() == MemoryScheme::Storage;
+    if (p.builtIn) {
+        p.type = id.probeKind;
+    } else {
+        p.type = id.probeTypeCode;
+        p.serialNumber = id.probeSerialNumber;
+        p.version = id.probeVersion;
+    }
+    return p;
+}
+
+QString ProbeLine::text() const { return builtIn ? type : type + QStringLiteral(" / ") + serialNumber; }
 
 QString BatteryGlyph(double value, int protocolLevel)
 {

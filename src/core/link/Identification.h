@@ -38,10 +38,25 @@ struct ProductView {
     QString companyCaption;
     QColor brandColour;
 };
-// frmPicShown and ruleBranding as identification left them; a serial number
+// frmPicShown and ruleBranding as identification left them. The model's row
+// of the product data gives picture, stretching and frame; a serial number
 // inside a branding row's range overrides the rule's branding.
 ProductView ChooseProductView(DeviceModel model, bool frmPicShown, const QString& ruleBranding,
                               const QString& serialNumber, const ProductData& data);
+
+// The probe line of the information display. An instrument of the storage
+// scheme has its probe built in: it shows its own type number (the device
+// record's "T") and has no probe serial number or version; the others show
+// the probe record.
+struct ProbeLine {
+    bool builtIn = false;
+    QString type;          // as received: probe type code, or the instrument's type number
+    QString serialNumber;  // empty when built in
+    QString version;       // empty when built in
+    // "type / serial number", or the type alone when built in.
+    QString text() const;
+};
+ProbeLine ProbeLineOf(const DeviceIdentity& id);
 
 // Seven capability flags of a model; empty for a model without a profile
 // (the caller then keeps the previous profile).

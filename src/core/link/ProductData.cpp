@@ -63,6 +63,34 @@ QString Text(const QJsonObject& o, const char* key, const QString& where, const 
     return v.toString();
 }
 
+// The objects of a list; a list holding anything else is refused.
+QVector<QJsonObject> Objects(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return {};
+    const Invalid wrong{QStringLiteral("\"%1\" must be a list of objects").arg(QLatin1String(key))};
+    if (!v.isArray())
+        throw wrong;
+    QVector<QJsonObject> out;
+    for (const QJsonValue& x : v.toArray()) {
+        if (!x.isObject())
+            throw wrong;
+        out.append(x.toObject());
+    }
+    return out;
+}
+
+bool Flag(const QJsonObject& o, const char* key, const QString& where)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return false;
+    if (!v.isBool())
+        throw Invalid{QStringLiteral("\"%1\"%2 must be true or false").arg(QLatin1String(key), where)};
+    return v.toBool();
+}
+
 // Serial numbers are whole numbers of at most 15 digits: anything else (a
 // fraction, a negative, 1e300) is refused before it becomes a 64-bit integer.
 std::optional<qint64> OptionalSerial(const QJsonObject& o, const char* key, const QString& where)
@@ -100,11 +128,22 @@ ProductData Parse(const QJsonObject& o)
             throw Invalid{QStringLiteral("\"identificationTokens\" must be an object of texts numbered 1 to 20")};
         d.identificationTokens[n] = it.value().toString();
     }
-    const QJsonObject pics = Object(o, "pictures", {});
-    for (auto it = pics.begin(); it != pics.end(); ++it) {
-        if (!it.value().isString())
-            throw Invalid{QStringLiteral("\"pictures\" must map model names to file names")};
-        d.pictures.insert(it.key(), it.value().toString());
+    int index = 0;
+    for (const QJsonObject& r : Objects(o, "productViews")) {
+        ++index;
+        const QString in = QStringLiteral(" in product view %1").arg(index);
+        ProductViewRow row;
+        row.model = modelFromName(Text(r, "model", in));
+        if (row.model == DeviceModel::None)
+            throw Invalid{QStringLiteral("\"model\"%1 must name a model").arg(in)};
+        for (const ProductViewRow& earlier : d.views)
+            if (earlier.model == row.model)
+                throw Invalid{QStringLiteral("\"model\"%1 names %2 a second time").arg(in, modelName(row.model))};
+        row.picture = Text(r, "picture", in);
+        row.partnerPicture = Text(r, "partnerPicture", in);
+        row.stretched = Flag(r, "stretched", in);
+        row.hidesPictureFrame = Flag(r, "hidesPictureFrame", in);
+        d.views.append(row);
     }
     const QJsonObject own = Object(o, "ownBranding", {});
     if (!own.isEmpty()) {
@@ -125,15 +164,9 @@ ProductData Parse(const QJsonObject& o)
             b.colour = QColor(c[0].toInt(), c[1].toInt(), c[2].toInt());
         }
     }
-    const QJsonValue rows = o.value(QLatin1String("brandingRows"));
-    if (!rows.isUndefined() && !rows.isArray())
-        throw Invalid{QStringLiteral("\"brandingRows\" must be a list of objects")};
-    int index = 0;
-    for (const QJsonValue& v : rows.toArray()) {
+    index = 0;
+    for (const QJsonObject& r : Objects(o, "brandingRows")) {
         ++index;
-        if (!v.isObject())
-            throw Invalid{QStringLiteral("\"brandingRows\" must be a list of objects")};
-        const QJsonObject r = v.toObject();
         const QString in = QStringLiteral(" in branding row %1").arg(index);
         BrandingRow row;
         row.code = Text(r, "code", in);
@@ -147,16 +180,11 @@ ProductData Parse(const QJsonObject& o)
         if (!row.code.isEmpty())
             d.brandingRows.append(row);
     }
-    const QJsonValue types = o.value(QLatin1String("deviceTypeTexts"));
-    if (!types.isUndefined() && !types.isArray())
-        throw Invalid{QStringLiteral("\"deviceTypeTexts\" must be a list of objects")};
     index = 0;
-    for (const QJsonValue& v : types.toArray()) {
+    for (const QJsonObject& t : Objects(o, "deviceTypeTexts")) {
         ++index;
-        if (!v.isObject())
-            throw Invalid{QStringLiteral("\"deviceTypeTexts\" must be a list of objects")};
         const QString in = QStringLiteral(" in device type text %1").arg(index);
-        d.deviceTypeTexts.insert(Text(v.toObject(), "type", in), Text(v.toObject(), "text", in));
+        d.deviceTypeTexts.insert(Text(t, "type", in), Text(t, "text", in));
     }
     return d;
 }
@@ -252,9 +280,22 @@ QString ProductData::brandingForSerial(const QString& serialText) const
     return {};
 }
 
+const ProductViewRow* ProductData::view(DeviceModel model) const
+{
+    for (const ProductViewRow& r : views)
+        if (r.model == model)
+            return &r;
+    return nullptr;
+}
+
 QString ProductData::picturePath(DeviceModel model) const
 {
-    const QString file = pictures.value(modelName(model));
+    const ProductViewRow* row = view(model);
+    return row ? dataFilePath(row->picture) : QString();
+}
+
+QString ProductData::dataFilePath(const QString& file) const
+{
     if (file.isEmpty())
         return {};
     return QDir(folder.isEmpty() ? DataFolder() : folder).filePath(file);

@@ -1,7 +1,7 @@
 #pragma once
 // Product data (data/products.json): advertised-name tokens, identification
-// tokens, pictures, branding. The identification rules themselves are code
-// (Identification.h); only their tokens come from here.
+// tokens, what the window shows of each model, branding. The identification
+// rules themselves are code (Identification.h); only their tokens come from here.
 #include "model/DeviceIdentity.h"
 
 #include <QColor>
@@ -23,6 +23,18 @@ struct BrandingRow {
     std::optional<qint64> serialTo;
 };
 
+// How the main window shows an instrument of one model.
+struct ProductViewRow {
+    DeviceModel model = DeviceModel::None;
+    QString picture;               // file in the data folder
+    // A partner's instrument (an identification rule names its branding)
+    // shows this picture and its advertised name instead; empty: the model's
+    // picture whatever the branding.
+    QString partnerPicture;
+    bool stretched = false;        // the picture fills its box
+    bool hidesPictureFrame = false;
+};
+
 struct OwnBranding {
     QString frame = QStringLiteral("Rahmen.jpg");
     QString logo = QStringLiteral("Oxellogo.jpg");
@@ -36,7 +48,7 @@ public:
     QStringList admissionTokens;             // fourteen
     QStringList unfilteredDiscoveryTokens;   // twelve
     std::array<QString, 21> identificationTokens; // 1..20 used
-    QHash<QString, QString> pictures;        // model name -> file in the data folder
+    QVector<ProductViewRow> views;           // at most one per model
     OwnBranding ownBranding;
     QVector<BrandingRow> brandingRows;
     QHash<QString, QString> deviceTypeTexts; // device type number -> model text
@@ -59,8 +71,12 @@ public:
     const BrandingRow* branding(const QString& code) const;
     // Code of the first row whose serial range holds the number; empty when none.
     QString brandingForSerial(const QString& serialText) const;
+    // The model's row; nullptr when the data has none.
+    const ProductViewRow* view(DeviceModel model) const;
     // Picture file of a model (full path in the data folder); empty when none.
     QString picturePath(DeviceModel model) const;
+    // A file of the data folder as a full path; empty for an empty name.
+    QString dataFilePath(const QString& file) const;
 
     QString folder; // folder the file was loaded from
 };

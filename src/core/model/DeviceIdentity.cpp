@@ -84,8 +84,9 @@ int DeviceIdentity::protocolLevel() const
 
 int DeviceIdentity::decimals() const
 {
+    // '0'..'9' only: another script's digit is no count of decimals.
     const QChar c = flagChar(7);
-    return c.isDigit() ? c.digitValue() : 0;
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.digitValue() : 0;
 }
 
 } // namespace oxel

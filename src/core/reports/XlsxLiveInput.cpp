@@ -33,8 +33,8 @@ WorkbookInput WorkbookInputFromLive(WorkbookLiveInputs& in, bool withChart)
     w.memoryEntryText = in.memoryEntryText;
     w.memoryTitle = in.memoryTitle;
     w.chartTitle = in.stats.Lines().value(0);
-    w.decimals = in.id.flag(7);
-    w.typeCodeFlag = in.id.flag(4);
+    w.decimals = in.id.decimals();
+    w.noTypeCodes = in.id.lacksTypeCodes();
     w.gridHeaders = in.gridHeaders;
     w.materialToggleVisible = in.stats.MaterialButtonVisible;
     w.materialToggleCaption = in.stats.MaterialSelection;

@@ -41,20 +41,20 @@ QString TrimBlanks(const QString& text)
     return text.mid(start, end - start);
 }
 
-// Number format of the statistics values for a decimals character; empty
+// Number format of the statistics values for the profile's decimals; empty
 // leaves the cells unformatted.
-QString StatisticsFormat(const QString& decimals)
+QString StatisticsFormat(int decimals)
 {
-    if (decimals == QLatin1String("2"))
+    if (decimals == 2)
         return QStringLiteral("###,##0.00_)");
-    if (decimals == QLatin1String("3"))
+    if (decimals == 3)
         return QStringLiteral("###,##0.000_)");
     return QString();
 }
 
-QString ValueColumnFormat(const QString& decimals)
+QString ValueColumnFormat(int decimals)
 {
-    if (decimals == QLatin1String("1"))
+    if (decimals == 1)
         return QStringLiteral("###,##0.0_)");
     return StatisticsFormat(decimals);
 }
@@ -144,7 +144,7 @@ void PlanBuilder::statisticsBlock(const WorkbookStatistics& stats, const QString
         maximum = m_in.trace->maximum;
         unit = m_in.trace->unit;
     }
-    const QString& dec = m_in.decimals;
+    const int dec = m_in.decimals;
 
     put(m_row, A, m_t.statistic(1));
     put(m_row, B, double(count));
@@ -209,7 +209,7 @@ void PlanBuilder::valueTable()
 {
     for (int c = 0; c < 4; ++c)
         put(m_row, A + c, m_in.gridHeaders[size_t(c)]);
-    if (m_in.typeCodeFlag != QLatin1String("0"))
+    if (!m_in.noTypeCodes)
         put(m_row, E, QStringLiteral("Material"));
     ++m_row;
     const int first = m_row;

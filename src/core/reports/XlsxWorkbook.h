@@ -81,8 +81,8 @@ struct WorkbookInput {
     QString memoryEntryText;      // selected entry of cmbSpeicher
     QString memoryTitle;          // memory title from the memory header
     QString chartTitle;           // first entry of lstStat
-    QString decimals;             // DeviceProfile flag 7: "0".."3"
-    QString typeCodeFlag;         // DeviceProfile flag 4: "0" = no type codes
+    int decimals = 0;             // decimals of the statistics (DeviceIdentity::decimals())
+    bool noTypeCodes = false;     // readings carry no type codes: no "Material" column
     std::array<QString, 4> gridHeaders; // grid header texts of columns 0..3
     bool materialToggleVisible = false;
     QString materialToggleCaption;

@@ -2,6 +2,7 @@
 
 #include "app/LocalFile.h"
 #include "app/TextCodec.h"
+#include "link/Identification.h"
 #include "sim/MemoryImage.h"
 
 #include <QDir>
@@ -243,14 +244,9 @@ QList<DeviceModel> simulatedModels()
 
 MemoryScheme schemeForModel(DeviceModel model)
 {
-    switch (model) {
-    case DeviceModel::ThicknessB:
-    case DeviceModel::FerriteA:
-    case DeviceModel::FieldmeterD:
-        return MemoryScheme::Storage;
-    default:
-        return MemoryScheme::File;
-    }
+    DeviceIdentity id;
+    id.profile = ProfileForModel(model);
+    return id.memoryScheme() == MemoryScheme::Storage ? MemoryScheme::Storage : MemoryScheme::File;
 }
 
 InstrumentDefinition builtinInstrument(DeviceModel model)

@@ -15,8 +15,9 @@
 
 namespace oxel::sim {
 
-// From the device profile's flag 1: "5" file scheme, "4" storage scheme.
-enum class MemoryScheme { File, Storage };
+// A definition's memory scheme is the identity's (profile flag 1): File or
+// Storage; the file form spells them "file" and "storage".
+using oxel::MemoryScheme;
 
 // Where the command characteristic lives. Instruments of the newer
 // generation carry it under the probe service (and have no storage
@@ -82,6 +83,7 @@ struct InstrumentDefinition {
 
 // Models that have a built-in definition (all model codes).
 QList<DeviceModel> simulatedModels();
+// The scheme of the model's profile; File for a model without one.
 MemoryScheme schemeForModel(DeviceModel model);
 // A realistic instrument of the model; model None gives an empty definition.
 // FieldmeterB, FieldmeterC and FluxmeterA carry the command characteristic

@@ -268,3 +268,37 @@ TEST_F(LiveJournalTest, NotARegularFileIsNeverRead)
 }
 
 } // namespace
+
+// "The Online table holds unsaved readings" is the journal's own state: set by
+// a reading (even when the file cannot be written, so the question before
+// emptying the table still comes) and by a restore, ended by close().
+TEST_F(LiveJournalTest, UnsavedFollowsReadingsRestoreAndClose)
+{
+    EXPECT_FALSE(journal.unsaved());
+    EXPECT_TRUE(journal.append(store, Gauge(), 0)); // no row: nothing unsaved
+    EXPECT_FALSE(journal.unsaved());
+    Take(store, journal);
+    EXPECT_TRUE(journal.unsaved());
+    journal.close();
+    EXPECT_FALSE(journal.unsaved());
+
+    // A file where the journal's folder should be: nothing can be written.
+    const QString blocker = env.path() + QStringLiteral("/blocker");
+    WriteAll(blocker, "x");
+    LiveJournal broken(blocker);
+    store.row(Online, 1) = Reading(1);
+    EXPECT_FALSE(broken.append(store, Gauge(), 1));
+    EXPECT_EQ(broken.rows(), 0);
+    EXPECT_TRUE(broken.unsaved());
+    broken.close();
+    EXPECT_FALSE(broken.unsaved());
+
+    // Restored readings are unsaved readings too.
+    Take(store, journal);
+    LiveJournal next;
+    EXPECT_FALSE(next.unsaved());
+    MeasurementStore restored;
+    DeviceIdentity id;
+    ASSERT_GT(next.restore(restored, id), 0);
+    EXPECT_TRUE(next.unsaved());
+}

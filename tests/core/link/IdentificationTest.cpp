@@ -2,6 +2,7 @@
 #include "link/Identification.h"
 #include "link/ProductData.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,7 +58,14 @@ TEST(ProductData, BrokenFileNamesTheFileAndTheFault)
         {R"({"admissionTokens": 5, "identificationTokens": {}})", "\"admissionTokens\" must be a list of texts"},
         {R"({"admissionTokens": ["Ox", 3], "identificationTokens": {}})", "admissionTokens"},
         {R"({"admissionTokens": [], "identificationTokens": {"21": "x"}})", "identificationTokens"},
-        {"{" + tokens + R"(, "pictures": []})", "\"pictures\" must be an object"},
+        {"{" + tokens + R"(, "productViews": {}})", "\"productViews\" must be a list of objects"},
+        {"{" + tokens + R"(, "productViews": [{"model": "Toaster", "picture": "t.png"}]})",
+         "\"model\" in product view 1 must name a model"},
+        {"{" + tokens + R"(, "productViews": [{"model": "FerriteA"}, {"model": "FerriteA"}]})",
+         "\"model\" in product view 2 names FerriteA a second time"},
+        {"{" + tokens + R"(, "productViews": [{"model": "FerriteA", "stretched": "yes"}]})",
+         "\"stretched\" in product view 1 must be true or false"},
+        {"{" + tokens + R"(, "productViews": [{"model": "FerriteA", "picture": 7}]})", "\"picture\" in product view 1"},
         {"{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": 1e300, "serialTo": 2}]})",
          "\"serialFrom\" in branding row 1 must be a whole number"},
         {"{" + tokens + R"(, "brandingRows": [{"code": "D", "serialFrom": 1, "serialTo": -5}]})", "serialTo"},
@@ -182,4 +190,110 @@ TEST(ProductView, PictureAndBrandingByModelRuleAndSerial)
     EXPECT_FALSE(ferrite.frmPicShown);
     EXPECT_TRUE(ferrite.pictureStretched);
     EXPECT_TRUE(ChooseProductView(DeviceModel::None, true, QString(), QString(), d).picturePath.isEmpty());
+}
+
+// Every model's picture and branding, as the main window showed them when the
+// choice was written in code; now the product data's rows decide. Over every
+// model, each kind of branding (none, a partner's by rule, a code without a
+// row, a serial inside a partner's range) and both states of the picture frame.
+TEST(ProductView, EveryModelShowsWhatItShowedBefore)
+{
+    const ProductData d = Products();
+    const QDir dir(d.folder);
+    struct Row {
+        DeviceModel model;
+        const char* picture;    // own branding
+        bool partnerShowsName;  // a partner's branding by rule: empty picture and the name
+        bool stretched;
+        bool frameHidden;
+    };
+    const Row rows[] = {
+        {DeviceModel::ThicknessA, "thicknessA.png", true, false, false},
+        {DeviceModel::ThickLayerA, "thicklayerA.png", true, false, false},
+        {DeviceModel::FerriteB, "ferriteB.png", true, false, false},
+        {DeviceModel::PermeabilityA, "permeabilityA.png", true, false, false},
+        {DeviceModel::FieldmeterA, "fieldmeterAB.png", true, false, false},
+        {DeviceModel::FieldmeterB, "fieldmeterAB.png", true, false, false},
+        {DeviceModel::FieldmeterC, "fieldmeterC.png", true, false, false},
+        {DeviceModel::FluxmeterA, "fluxmeterA.png", true, false, false},
+        {DeviceModel::ThicknessB, "thicknessB.gif", false, true, false},
+        {DeviceModel::FieldmeterD, "fieldmeterD.gif", false, true, false},
+        {DeviceModel::FerriteA, "ferriteA.gif", false, true, true},
+        {DeviceModel::None, nullptr, false, false, false},
+    };
+    struct Branding {
+        const char* rule;    // branding code set by the identification rule
+        const char* serial;
+        const char* shown;   // branding code shown; empty: own
+    };
+    const Branding brandings[] = {
+        {"", "", ""}, {"", "100", ""}, {"A", "100", "A"}, {"B", "", "B"},
+        {"Q", "100", ""},            // no such row: own branding, but still a partner's instrument
+        {"", "900500", "D"},         // the serial range decides the branding, not the picture
+        {"A", "910000", "E"},
+    };
+    for (const Row& r : rows) {
+        for (const Branding& b : brandings) {
+            for (const bool frame : {true, false}) {
+                const QString what = modelName(r.model) + QStringLiteral(" rule ") + QLatin1String(b.rule)
+                                     + QStringLiteral(" serial ") + QLatin1String(b.serial)
+                                     + (frame ? QStringLiteral(" framed") : QStringLiteral(" unframed"));
+                const ProductView v = ChooseProductView(r.model, frame, QLatin1String(b.rule),
+                                                        QLatin1String(b.serial), d);
+                const bool partner = r.partnerShowsName && *b.rule != '\0';
+                const QString picture = !r.picture ? QString()
+                                        : partner  ? dir.filePath(QStringLiteral("leer.png"))
+                                                   : dir.filePath(QLatin1String(r.picture));
+                EXPECT_EQ(v.picturePath, picture) << qPrintable(what);
+                EXPECT_EQ(v.lblNameShown, partner) << qPrintable(what);
+                EXPECT_EQ(v.pictureStretched, r.stretched) << qPrintable(what);
+                EXPECT_EQ(v.frmPicShown, frame && !r.frameHidden) << qPrintable(what);
+                EXPECT_EQ(v.brandingCode, QLatin1String(b.shown)) << qPrintable(what);
+                EXPECT_EQ(v.brandColour, QColor(0, 76, 151)) << qPrintable(what);
+                if (*b.shown == '\0') {
+                    EXPECT_EQ(v.framePicturePath, dir.filePath(QStringLiteral("Rahmen.jpg"))) << qPrintable(what);
+                    EXPECT_EQ(v.logoPath, dir.filePath(QStringLiteral("Oxellogo.jpg"))) << qPrintable(what);
+                    EXPECT_EQ(v.iconPath, dir.filePath(QStringLiteral("Oxel.ico"))) << qPrintable(what);
+                    EXPECT_EQ(v.companyCaption, QStringLiteral("Harvik GmbH")) << qPrintable(what);
+                } else {
+                    const QString code = QLatin1String(b.shown);
+                    EXPECT_TRUE(v.framePicturePath.isEmpty()) << qPrintable(what);
+                    EXPECT_EQ(v.logoPath, dir.filePath(QStringLiteral("logo_%1.png").arg(code))) << qPrintable(what);
+                    EXPECT_EQ(v.iconPath, dir.filePath(QStringLiteral("icon_%1.ico").arg(code))) << qPrintable(what);
+                    EXPECT_EQ(v.companyCaption, d.branding(code)->caption) << qPrintable(what);
+                }
+            }
+        }
+    }
+}
+
+// The probe line both front ends show: by scheme, the built-in probe's type
+// number alone, or the probe record's type, serial number and version.
+TEST(ProbeLine, ByMemoryScheme)
+{
+    struct Case {
+        const char* profile;
+        bool builtIn;
+        const char* text;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"4LE2+-2", true, " 41", ""},         // storage scheme: the instrument's type number, as received
+        {"5LE2+-2", false, "112 / 2001", "105"},
+        {"X", false, "112 / 2001", "105"},    // no memories, still a probe record
+        {"", false, "112 / 2001", "105"},     // not identified yet
+    };
+    for (const Case& c : cases) {
+        DeviceIdentity id;
+        id.profile = QLatin1String(c.profile);
+        id.probeKind = QStringLiteral(" 41");
+        id.probeTypeCode = QStringLiteral("112");
+        id.probeSerialNumber = QStringLiteral("2001");
+        id.probeVersion = QStringLiteral("105");
+        const ProbeLine p = ProbeLineOf(id);
+        EXPECT_EQ(p.builtIn, c.builtIn) << c.profile;
+        EXPECT_EQ(p.text(), QLatin1String(c.text)) << c.profile;
+        EXPECT_EQ(p.version, QLatin1String(c.version)) << c.profile;
+        EXPECT_EQ(p.serialNumber.isEmpty(), c.builtIn) << c.profile;
+    }
 }

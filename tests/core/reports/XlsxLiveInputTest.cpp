@@ -65,8 +65,8 @@ TEST(XlsxLiveInput, GathersReportRowsAndFlags)
     WorkbookLiveInputs in = live.inputs();
     const WorkbookInput w = WorkbookInputFromLive(in, true);
     EXPECT_TRUE(w.reportText.startsWith(QStringLiteral("Speicher Serie 1 (4) (Serie 1)\r\n")));
-    EXPECT_EQ(w.decimals, QStringLiteral("2"));
-    EXPECT_EQ(w.typeCodeFlag, QStringLiteral("2"));
+    EXPECT_EQ(w.decimals, 2);
+    EXPECT_FALSE(w.noTypeCodes);
     EXPECT_EQ(w.rows.size(), 3u);
     ASSERT_EQ(w.statistics.size(), 1u);
     EXPECT_EQ(w.statistics[0].count, 3);
@@ -120,4 +120,26 @@ TEST(XlsxLiveInput, TraceMemoryTakesHeaderAndSamples)
     EXPECT_EQ(w.trace->unit, QStringLiteral("mT"));
     EXPECT_EQ(w.trace->samplingInterval, 250.0);
     EXPECT_EQ(w.trace->pulseTime, 0.75);
+}
+
+// Decimals and the type-code column come from the identity's typed flags:
+// flag 7 a digit or 0, flag 4 "0" alone means no type codes.
+TEST(XlsxLiveInput, ProfileFlagsAsTypedValues)
+{
+    struct Case { const char* profile; int decimals; bool noTypeCodes; };
+    const Case cases[] = {
+        {"4LE2+-2", 2, false}, {"5LE0--3", 3, true}, {"5LE2+-1", 1, false},
+        {"5LE---3", 3, false},  // neither "0" nor "2": the column stays
+        {"5LE2--", 0, false},   // too short: no decimals
+        {"5LE2--x", 0, false},
+    };
+    for (const Case& c : cases) {
+        Live live;
+        live.id.profile = QLatin1String(c.profile);
+        live.add(1, 10.0, "");
+        WorkbookLiveInputs in = live.inputs();
+        const WorkbookInput w = WorkbookInputFromLive(in, false);
+        EXPECT_EQ(w.decimals, c.decimals) << c.profile;
+        EXPECT_EQ(w.noTypeCodes, c.noTypeCodes) << c.profile;
+    }
 }

@@ -83,8 +83,8 @@ WorkbookInput SimpleInput()
     in.memoryEntryText = QStringLiteral("M1 Serie 1");
     in.memoryTitle = QStringLiteral("Serie 1");
     in.chartTitle = QStringLiteral("M1 Serie 1");
-    in.decimals = QStringLiteral("1");
-    in.typeCodeFlag = QStringLiteral("2");
+    in.decimals = 1;
+    in.noTypeCodes = false;
     in.gridHeaders = {QStringLiteral("Datum/Uhrzeit"), QStringLiteral("Nr."), QStringLiteral("Messwert"),
                       QStringLiteral("Messeinheit")};
     in.statistics = {Stats(3, 10.0, 14.04, 12.0, 2.0)};
@@ -250,11 +250,11 @@ TEST_F(XlsxWorkbook, PlanEdgeCases)
     EXPECT_EQ(bigPlan.series.front().lastRow, bigPlan.firstDataRow + 4999);
 
     // Decimals "0" and "3" on the block and the value column.
-    struct Case { const char* dec; const char* block; const char* column; };
-    const Case cases[] = {{"0", "", ""}, {"1", "", "###,##0.0_)"}, {"2", "###,##0.00_)", "###,##0.00_)"},
-                          {"3", "###,##0.000_)", "###,##0.000_)"}};
+    struct Case { int dec; const char* block; const char* column; };
+    const Case cases[] = {{0, "", ""}, {1, "", "###,##0.0_)"}, {2, "###,##0.00_)", "###,##0.00_)"},
+                          {3, "###,##0.000_)", "###,##0.000_)"}};
     for (const Case& c : cases) {
-        in.decimals = QString::fromLatin1(c.dec);
+        in.decimals = c.dec;
         const WorkbookPlan p = PlanWorkbook(in, texts);
         const PlannedCell* mn = p.cell(3, 2);
         ASSERT_NE(mn, nullptr);
@@ -321,8 +321,8 @@ TEST_F(XlsxWorkbook, LimitsAndTargetInEnglish)
     texts.setLanguage(1);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     WorkbookInput in = SimpleInput();
-    in.decimals = QStringLiteral("2");
-    in.typeCodeFlag = QStringLiteral("0");
+    in.decimals = 2;
+    in.noTypeCodes = true;
     in.minLimit = 9.5;
     in.maxLimit = 15.125;
     in.targetValue = 12.0;
@@ -372,7 +372,7 @@ TEST_F(XlsxWorkbook, LimitsAndTargetInEnglish)
 TEST_F(XlsxWorkbook, MixedUnitsHaveNoChart)
 {
     WorkbookInput in = SimpleInput();
-    in.decimals = QStringLiteral("2");
+    in.decimals = 2;
     in.statistics.front().unitsDiffer = true;
     in.withChart = WorkbookWithChart(true, true);
     in.rows[1].Unit = QStringLiteral("mils");
@@ -424,7 +424,7 @@ TEST_F(XlsxWorkbook, TraceMemoryWritesTimeColumn)
     in.reportText = QStringLiteral("Speicher FE (Puls)\r\nTriggert1 Puls\r\n");
     in.memoryEntryText = QStringLiteral("t1 Puls");
     in.memoryTitle = QStringLiteral("Puls");
-    in.decimals = QStringLiteral("2");
+    in.decimals = 2;
     in.rows.clear();
     WorkbookTrace trace;
     trace.pointCount = 4;
@@ -460,12 +460,12 @@ TEST_F(XlsxWorkbook, TraceMemoryWritesTimeColumn)
 
 TEST_F(XlsxWorkbook, DecimalsReadBack)
 {
-    struct Case { const char* dec; const char* column; double value; };
-    const Case cases[] = {{"0", "General", 12.0}, {"1", "###,##0.0_)", 12.0}, {"2", "###,##0.00_)", 12.0},
-                          {"3", "###,##0.000_)", 12.0}};
+    struct Case { int dec; const char* column; double value; };
+    const Case cases[] = {{0, "General", 12.0}, {1, "###,##0.0_)", 12.0}, {2, "###,##0.00_)", 12.0},
+                          {3, "###,##0.000_)", 12.0}};
     for (const Case& c : cases) {
         WorkbookInput in = SimpleInput();
-        in.decimals = QString::fromLatin1(c.dec);
+        in.decimals = c.dec;
         in.withChart = false;
         const QJsonObject dump = WriteAndRead(in);
         EXPECT_EQ(dump.value("sheets").toArray(), QJsonArray({"Messwerte"})) << c.dec;
