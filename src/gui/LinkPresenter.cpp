@@ -177,4 +177,9 @@ MainLinkCaptions LinkPresenter::languageCaptions() const
             connected ? caption(53) : offline ? message(72) : message(13)};
 }
 
+MainLinkCaptions LinkPresenter::failedAttemptCaptions(bool reconnecting) const
+{
+    return {caption(m_link.wentOffline() ? 54 : 50), reconnecting ? message(81) : QString()};
+}
+
 } // namespace oxel::gui

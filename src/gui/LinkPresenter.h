@@ -60,6 +60,10 @@ public:
     // What the main window's connect button and status read after a
     // language switch.
     MainLinkCaptions languageCaptions() const;
+    // What the main window's connect button and status read when an attempt
+    // ended without a link: "ReConnect" stays on offer after a loss; the
+    // status tells a failed "ReConnect" (empty: the status stays).
+    MainLinkCaptions failedAttemptCaptions(bool reconnecting) const;
 
 Q_SIGNALS:
     void viewChanged(const oxel::gui::LinkView& view);

@@ -195,15 +195,14 @@ void frmTransfer::reconnect()
     // it is switched on.
     showConnectButtonAgain();
     if (r.outcome != ReconnectOutcome::NoDevice) {
-        txtWait->setText(m_ctx.texts.message(81));
+        txtWait->setText(m_linkView->failedAttemptCaptions(true).waitText);
         txtWait->show();
     }
 }
 
 void frmTransfer::showConnectButtonAgain()
 {
-    const bool offline = m_link->wentOffline();
-    cmdConnect->setText(m_ctx.texts.caption(offline ? 54 : 50));
+    cmdConnect->setText(m_linkView->failedAttemptCaptions(false).connectCaption);
     cmdConnect->show();
     cmdConnect->setEnabled(true);
 }

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void incompleteDiscoveryOffersReconnect();
     void lostLinkOffersReconnect_data();
     void lostLinkOffersReconnect();
+    void failedAttemptKeepsTheOffer();
     void languageSwitchRedoesTheCaptions();
 };
 
@@ -217,6 +218,25 @@ void tst_LinkPresenter::lostLinkOffersReconnect()
     QCOMPARE(v.mainConnectCaption, QStringLiteral("Disconnect"));
     QCOMPARE(v.waitText, QStringLiteral("Connected"));
     QVERIFY(!v.reconnectShown);
+}
+
+// An attempt that ends without a link: "ReConnect" stays on offer after a
+// loss, and a failed "ReConnect" says what to do.
+void tst_LinkPresenter::failedAttemptKeepsTheOffer()
+{
+    PresenterRig rig;
+    QCOMPARE(rig.presenter->failedAttemptCaptions(false).connectCaption, QStringLiteral("Verbinden"));
+    QVERIFY(rig.presenter->failedAttemptCaptions(false).waitText.isEmpty());
+    QVERIFY(rig.connect("ThicknessA"));
+    rig.client.dropLink();
+    QVERIFY(rig.waitFor([&] { return !rig.link->isConnected(); }));
+    rig.client.instrument(rig.def("ThicknessA").address)->reachable = false;
+    rig.link->limits().connectWaitMs = 1500;
+    rig.link->Reconnect();
+    QCOMPARE(rig.link->waitConnected(rig.link->limits().connectWaitMs), WaitOutcome::LinkLost);
+    const MainLinkCaptions failed = rig.presenter->failedAttemptCaptions(true);
+    QCOMPARE(failed.connectCaption, QStringLiteral("Wiederverbinden"));
+    QCOMPARE(failed.waitText, QStringLiteral("Bitte Gerät einschalten, 3 Sekunden warten und Wiederverbinden drücken"));
 }
 
 void tst_LinkPresenter::languageSwitchRedoesTheCaptions()
