@@ -464,7 +464,7 @@ void frmTransfer::buildControls()
         small.setPointSize(7);
         // Rows of a value memory carry the date-and-time text, a blank and an
         // empty (one blank) time text: the two trailing blanks must fit as well.
-        const QString sampleDate = DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58))) + QStringLiteral("  ");
+        const QString sampleDate = DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)), m_ctx.texts.dateLocale()) + QStringLiteral("  ");
         const int dateWidth = qMax(QFontMetrics(small).horizontalAdvance(sampleDate),
                                    monoFm.horizontalAdvance(QStringLiteral("00.00.0000 ")));
         const int pad = monoFm.horizontalAdvance(QLatin1Char('0')) * 2;

@@ -72,7 +72,7 @@ void Link::start()
 
 void Link::cmdScan_Click()
 {
-    log(QStringLiteral("Ble SCAN ") + DateTimeText(QDateTime::currentDateTime()));
+    log(QStringLiteral("Ble SCAN ") + DateTimeText(QDateTime::currentDateTime(), m_texts.dateLocale()));
     if (scanning()) {
         scanEnded();
         m_client.stopScan();

@@ -339,7 +339,7 @@ SessionResult Session::initialise()
     m_view.brandColour = pv.brandColour;
 
     // Connection header.
-    log(QStringLiteral("Logdatei ") + DateTimeText(now()));
+    log(QStringLiteral("Logdatei ") + DateTimeText(now(), m_texts.dateLocale()));
     log(QStringLiteral("App.Path = ") + ProgramFolder());
     log(QStringLiteral("AppDataPath = ") + AppDataPath());
     log(QStringLiteral("MessDataPath = ") + MessDataPath());
@@ -715,7 +715,7 @@ SessionResult Session::readFile(const QString& entry)
     if (m_link.cancellable())
         m_link.setCancellable(false);
     // Decode, then close the file.
-    DecodeContext ctx{m_id, m_store, &m_log, m_now};
+    DecodeContext ctx{m_id, m_store, &m_log, m_now, m_texts.language()};
     const DumpResult dump = FillMessdatenDatei(st.DataBuffer, name, ctx);
     o = command(QStringLiteral("$fc?") + QString::number(handle) + QStringLiteral("!"),
                 [&] { return m_link.exchange() == Link::Exchange::Answered; });
@@ -829,7 +829,7 @@ SessionResult Session::readStorage(const QString& entry)
         return abort(o == WaitOutcome::Done ? WaitOutcome::Timeout : o);
 
     // Read chunk by chunk.
-    DecodeContext ctx{m_id, m_store, &m_log, m_now};
+    DecodeContext ctx{m_id, m_store, &m_log, m_now, m_texts.language()};
     st.EmptyValueSeen = false;
     int counter = 1;
     int entered = 0;
@@ -941,7 +941,7 @@ void Session::handleLiveReading(const QString& reading)
     } else {
         const bool firstOnline = m_store.TableIndex != MeasurementStore::OnlineTable;
         m_store.TableIndex = MeasurementStore::OnlineTable;
-        DecodeContext ctx{m_id, m_store, &m_log, m_now};
+        DecodeContext ctx{m_id, m_store, &m_log, m_now, m_texts.language()};
         if (value.contains(QLatin1String("DNF"))) {
             // Two readings in one notification. The front one ends with the
             // first line end and the rear one is the rest, whatever the length
