@@ -1,6 +1,9 @@
 #include "BLE.h"
 
+#include "LinkPresenter.h"
+
 #include "AppContext.h"
+#include "app/Texts.h"
 #include "link/Link.h"
 
 #include <QApplication>
@@ -13,10 +16,11 @@
 
 namespace oxel::gui {
 
-BLE::BLE(AppContext& ctx, Link& link, Prompts& prompts, QWidget* parent)
+BLE::BLE(AppContext& ctx, Link& link, LinkPresenter& presenter, Prompts& prompts, QWidget* parent)
     : QDialog(parent)
     , m_ctx(ctx)
     , m_link(link)
+    , m_presenter(presenter)
     , m_prompts(prompts)
 {
     setObjectName(QStringLiteral("BLE"));
@@ -61,17 +65,17 @@ BLE::BLE(AppContext& ctx, Link& link, Prompts& prompts, QWidget* parent)
     connect(cmdScan, &QPushButton::clicked, this, [this] { m_link.cmdScan_Click(); });
     connect(cmdConnectB, &QPushButton::clicked, this, [this] {
         const QList<QListWidgetItem*> chosen = lbdevices->selectedItems();
-        m_link.cmdConnectB_Click(chosen.isEmpty() ? -1 : lbdevices->row(chosen.first()));
+        m_presenter.cmdConnectB_Click(chosen.isEmpty() ? -1 : lbdevices->row(chosen.first()));
     });
     connect(cmdReconnect, &QPushButton::clicked, this, [this] { m_link.Reconnect(); });
     connect(lbdevices, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (!m_link.isConnected())
-            m_link.cmdConnectB_Click(lbdevices->row(item));
+            m_presenter.cmdConnectB_Click(lbdevices->row(item));
     });
 
     connect(&m_link, &Link::deviceListed, this, [this](const QString& line) { lbdevices->addItem(line); });
     connect(&m_link, &Link::deviceListCleared, lbdevices, &QListWidget::clear);
-    connect(&m_link, &Link::viewChanged, this, &BLE::showView);
+    connect(&m_presenter, &LinkPresenter::viewChanged, this, &BLE::showView);
     connect(&m_link, &Link::linkReady, this, [this] {
         if (isVisible())
             accept();
@@ -80,16 +84,19 @@ BLE::BLE(AppContext& ctx, Link& link, Prompts& prompts, QWidget* parent)
             [this](int, const QString& text) { m_prompts.warning(isVisible() ? this : parentWidget(), text); });
 
     m_link.start();
-    showView(m_link.view());
+    showView(m_presenter.view());
     applyLanguage();
+    // After the presenter's new view (it connected first).
+    connect(&m_ctx.texts, &Texts::languageChanged, this, &BLE::applyLanguage);
 }
 
 void BLE::applyLanguage()
 {
-    setWindowTitle(m_ctx.texts.message(93));
-    Label1->setText(m_ctx.texts.message(79));
-    if (!m_link.isConnected())
-        cmdConnectB->setText(m_ctx.texts.caption(50));
+    const Texts& t = m_ctx.texts;
+    setWindowTitle(t.message(93));
+    Label1->setText(t.message(79));
+    if (!m_link.isConnected() || m_ctx.identity.hasClock())
+        cmdConnectB->setText(t.caption(50));
 }
 
 void BLE::showView(const LinkView& view)
@@ -119,7 +126,7 @@ void BLE::showView(const LinkView& view)
 void BLE::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    showView(m_link.view());
+    showView(m_presenter.view());
 }
 
 void BLE::reject()

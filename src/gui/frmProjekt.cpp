@@ -38,7 +38,7 @@ frmProjekt::frmProjekt(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::W
     DTPDate = new QDateEdit(frmRahmen);
     DTPDate->setObjectName(QStringLiteral("DTPDate"));
     DTPDate->setCalendarPopup(true);
-    DTPDate->setDisplayFormat(ShortDateFormat());
+    DTPDate->setDisplayFormat(ShortDateFormat(m_ctx.texts.dateLocale()));
     DTPTime = new QTimeEdit(frmRahmen);
     DTPTime->setObjectName(QStringLiteral("DTPTime"));
     DTPTime->setDisplayFormat(QStringLiteral("HH:mm"));

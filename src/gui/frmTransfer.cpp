@@ -1,6 +1,7 @@
 #include "frmTransfer.h"
 
 #include "BLE.h"
+#include "LinkPresenter.h"
 #include "ChartView.h"
 #include "FlexGrid.h"
 #include "BatteryIcon.h"
@@ -99,8 +100,11 @@ frmTransfer::frmTransfer(AppContext& ctx, BleClient& client, Prompts prompts, QW
     setKeySender(std::make_unique<XdoKeySender>());
     buildMenus();
     buildControls();
-    m_ble = new BLE(m_ctx, *m_link, m_prompts, this);
-    connect(m_link, &Link::viewChanged, this, &frmTransfer::showLinkView);
+    // Before the connection window and the language listener below: both
+    // show what the presenter has made of a language switch.
+    m_linkView = new LinkPresenter(*m_link, m_ctx.texts, this);
+    m_ble = new BLE(m_ctx, *m_link, *m_linkView, m_prompts, this);
+    connect(m_linkView, &LinkPresenter::viewChanged, this, &frmTransfer::showLinkView);
     bindSession();
     startUp();
     // From here on every switch (menu or the instrument's language file) is one event.
@@ -460,7 +464,7 @@ void frmTransfer::buildControls()
         small.setPointSize(7);
         // Rows of a value memory carry the date-and-time text, a blank and an
         // empty (one blank) time text: the two trailing blanks must fit as well.
-        const QString sampleDate = DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58))) + QStringLiteral("  ");
+        const QString sampleDate = DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)), m_ctx.texts.dateLocale()) + QStringLiteral("  ");
         const int dateWidth = qMax(QFontMetrics(small).horizontalAdvance(sampleDate),
                                    monoFm.horizontalAdvance(QStringLiteral("00.00.0000 ")));
         const int pad = monoFm.horizontalAdvance(QLatin1Char('0')) * 2;
@@ -596,18 +600,12 @@ void frmTransfer::applyLanguage()
 {
     const Texts& t = m_ctx.texts;
     const bool english = t.language() == 1;
-    const bool connected = isConnected();
 
-    m_link->retranslate();
-    m_ble->applyLanguage();
-    if (m_ctx.identity.hasClock()) {
-        m_ble->cmdConnectB->setText(t.caption(50));
-        m_ble->Label1->setText(t.message(79));
-    }
-    // A lost link keeps offering "ReConnect" and its reason in the new language.
-    const bool offline = !connected && m_link->state().WentOffline;
-    cmdConnect->setText(t.caption(connected ? 52 : offline ? 54 : 50));
-    txtWait->setText(connected ? t.caption(53) : offline ? t.message(72) : t.message(13));
+    // The presenter follows the language itself; the connection window too.
+    showLinkView(m_linkView->view());
+    const MainLinkCaptions link = m_linkView->languageCaptions();
+    cmdConnect->setText(link.connectCaption);
+    txtWait->setText(link.waitText);
 
     mnuDatei->setTitle(t.caption(0));
     cmdOpen->setText(t.caption(1));

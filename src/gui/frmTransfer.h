@@ -36,7 +36,6 @@ class BleClient;
 class Link;
 class Session;
 class TableEditor;
-struct LinkView;
 struct MemoryList;
 struct SessionView;
 struct MemorySource;
@@ -53,6 +52,8 @@ namespace oxel::gui {
 
 class BatteryIcon;
 class LinkIcon;
+class LinkPresenter;
+struct LinkView;
 class BLE;
 class QtTranslations;
 class TransferPresenter;
@@ -298,6 +299,8 @@ private:
     Session* m_session = nullptr;
     std::unique_ptr<TableEditor> m_editor;
     BLE* m_ble = nullptr;
+    // What the windows show of the link (captions, visibility).
+    LinkPresenter* m_linkView = nullptr;
     QWidget* m_rightPanel = nullptr;
     frmProjekt* m_projekt = nullptr;
     // Chart data of the last time the compact chart was shown; the large chart reads it.

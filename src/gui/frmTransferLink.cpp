@@ -8,6 +8,7 @@
 #include "BLE.h"
 #include "BatteryIcon.h"
 #include "LinkIcon.h"
+#include "LinkPresenter.h"
 #include "Pictures.h"
 #include "TransferPresenter.h"
 
@@ -138,12 +139,12 @@ void frmTransfer::cmdConnect_Click()
 
 void frmTransfer::Verbindungscheck()
 {
-    const bool connected = m_link->Verbindungscheck();
+    const bool connected = m_linkView->Verbindungscheck();
     if (connected) {
         txtWait->setText(m_ctx.texts.caption(53));
         return;
     }
-    // The link's view has set the connect caption and the status text
+    // The presenter has set the connect caption and the status text
     // ("Getrennt" after the user's disconnect, else "Nicht Verbunden").
     for (QWidget* w : {static_cast<QWidget*>(cmdLesen), static_cast<QWidget*>(cmdRefresh),
                        static_cast<QWidget*>(cmbSpeicher), static_cast<QWidget*>(lblSpeicher)})
@@ -194,15 +195,14 @@ void frmTransfer::reconnect()
     // it is switched on.
     showConnectButtonAgain();
     if (r.outcome != ReconnectOutcome::NoDevice) {
-        txtWait->setText(m_ctx.texts.message(81));
+        txtWait->setText(m_linkView->failedAttemptCaptions(true).waitText);
         txtWait->show();
     }
 }
 
 void frmTransfer::showConnectButtonAgain()
 {
-    const bool offline = m_link->state().WentOffline;
-    cmdConnect->setText(m_ctx.texts.caption(offline ? 54 : 50));
+    cmdConnect->setText(m_linkView->failedAttemptCaptions(false).connectCaption);
     cmdConnect->show();
     cmdConnect->setEnabled(true);
 }

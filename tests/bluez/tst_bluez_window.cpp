@@ -182,6 +182,16 @@ void tst_bluez_window::failedReadDuringAReadoutEndsLikeALostLink()
     }, 15000));
     QCOMPARE(app.rows(), 0);  // nothing partial
     QVERIFY(waitUntil([&] { return app.get<QWidget>("cmdLesen")->isEnabled(); }, 5000));
+    // The link the error dropped is a lost link, not the user's disconnect:
+    // both windows offer to reconnect, and ReConnect brings the session back.
+    QVERIFY(waitUntil([&] { return !app.window->link().isConnected(); }, 5000));
+    QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Wiederverbinden"));
+    QVERIFY(!app.ble()->cmdReconnect->isHidden());
+    QCOMPARE(app.ble()->cmdReconnect->text(), QStringLiteral("Reconnect ") + app.window->link().state().DeviceName);
+    QSignalSpy ready(app.window.get(), &frmTransfer::sessionReady);
+    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return ready.count() > 0; }, 20000));
+    QCOMPARE(app.get<QPushButton>("cmdConnect")->text(), QStringLiteral("Trennen"));
 }
 
 QTEST_MAIN(tst_bluez_window)

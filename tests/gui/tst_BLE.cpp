@@ -59,7 +59,6 @@ void tst_BLE::rememberedDeviceConnectsWithoutTheList()
     // Out of range: the address stays; the connection window connects to it
     // without a choice in the list.
     QSignalSpy ready(app.window.get(), &frmTransfer::sessionReady);
-    app.window->link().state().WentOffline = true;
     QMetaObject::invokeMethod(app.ble(), "open");
     QVERIFY(waitUntil([&] { return app.ble()->isVisible(); }));
     app.ble()->lbdevices->clearSelection();

@@ -81,9 +81,15 @@ private slots:
             ctx->texts.setLanguage(c.language);
             auto w = make();
             QCOMPARE(w->DTPDate->displayFormat(), QString::fromLatin1(c.format));
+            w->loadAndShow();
             w->DTPDate->setDate(QDate(2025, 2, 3));
             QCOMPARE(w->DTPDate->text(), QString::fromLatin1(c.text));
-            QCOMPARE(ShortDateText(QDate(2025, 2, 3)), QString::fromLatin1(c.text));
+            QCOMPARE(ShortDateText(QDate(2025, 2, 3), ctx->texts.dateLocale()), QString::fromLatin1(c.text));
+            // The file as the window saves it.
+            w->cmdSpeichern->click();
+            const QStringList lines = fileLines(AppDataPath() + QStringLiteral("/Projektdaten_123456.ini"));
+            QVERIFY(lines.size() > 6);
+            QCOMPARE(lines.at(6), QStringLiteral("DT ") + QString::fromLatin1(c.text));
         }
         ctx->texts.setLanguage(0);
     }

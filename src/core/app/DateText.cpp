@@ -4,7 +4,6 @@
 #include <QList>
 #include <QRegularExpression>
 
-#include <atomic>
 
 namespace oxel {
 
@@ -71,10 +70,6 @@ int widenYear(int year, qsizetype digits)
     // Two-digit years belong to this century: measurements are never from the 1900s.
     return digits == 2 ? 2000 + year : year;
 }
-
-// The interface language for dates under a locale without date formats of
-// its own (C/POSIX): set by Texts::setLanguage.
-std::atomic<int> g_dateLanguage{0};
 
 bool monthFirst(const QList<Field>& order) { return order.indexOf(Field::Month) < order.indexOf(Field::Day); }
 
@@ -223,7 +218,7 @@ TimeSplit SplitTime(const QString& t, const QLocale& given)
     const QRegularExpressionMatch m = re.match(t);
     if (!m.hasMatch())
         return {};
-    const QLocale locale = DateLocale(given);
+    const QLocale locale = DateLocale(0, given);
     int h = m.captured(1).toInt();
     const int min = m.captured(2).toInt();
     const int sec = m.capturedLength(3) ? m.captured(3).toInt() : 0;
@@ -275,27 +270,25 @@ QDateTime parseIso(const QString& t)
 
 } // namespace
 
-void SetDateTextLanguage(int language) { g_dateLanguage = language == 1 ? 1 : 0; }
-
-QLocale DateLocale(const QLocale& locale)
+QLocale DateLocale(int language, const QLocale& locale)
 {
     if (locale.language() != QLocale::C)
         return locale;
     // Day before month in both languages, as the C locale's own "15 Jul 2024".
-    return g_dateLanguage == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
-                               : QLocale(QLocale::German, QLocale::Germany);
+    return language == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                         : QLocale(QLocale::German, QLocale::Germany);
 }
 
 QString ShortDateFormat(const QLocale& locale)
 {
-    return replaceYear(DateLocale(locale).dateFormat(QLocale::ShortFormat), QStringLiteral("yyyy"));
+    return replaceYear(DateLocale(0, locale).dateFormat(QLocale::ShortFormat), QStringLiteral("yyyy"));
 }
 
 QString ShortDateText(const QDate& date, const QLocale& locale)
 {
     if (!date.isValid())
         return {};
-    return DateLocale(locale).toString(date, ShortDateFormat(locale));
+    return DateLocale(0, locale).toString(date, ShortDateFormat(locale));
 }
 
 QString LongTimeText(const QTime& time)
@@ -331,7 +324,7 @@ QDate ParseShortDate(const QString& text, const QLocale& given, DateOrder hint)
     const QString t = text.trimmed();
     if (t.isEmpty() || t.size() > 64)
         return {};
-    const QLocale locale = DateLocale(given);
+    const QLocale locale = DateLocale(0, given);
     const QString format = locale.dateFormat(QLocale::ShortFormat);
     QDate d = parseDate(t, locale, fieldOrder(format), hint);
     if (d.isValid())

@@ -11,12 +11,13 @@
 
 namespace oxel {
 
-// Under a locale without date formats of its own (C/POSIX) dates follow the
-// interface language: German "15.07.2024", English as in the UK "15/07/2024".
-// Set by Texts::setLanguage (0 German, 1 English).
-void SetDateTextLanguage(int language);
-// The locale whose date layout is used for `locale`.
-QLocale DateLocale(const QLocale& locale = QLocale());
+// The locale whose date layout is used for `locale` under the interface
+// `language` (0 German, 1 English): a locale without date formats of its own
+// (C/POSIX) follows the language, German "15.07.2024", English as in the UK
+// "15/07/2024"; any other locale keeps its own. Texts::dateLocale() gives it
+// for the current language; the helpers below take it as their locale (a C
+// locale given to them as it is reads as German).
+QLocale DateLocale(int language, const QLocale& locale = QLocale());
 
 // Locale short-date pattern with the year widened to "yyyy" (e.g. "dd.MM.yyyy", "M/d/yyyy").
 QString ShortDateFormat(const QLocale& locale = QLocale());

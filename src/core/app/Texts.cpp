@@ -189,11 +189,12 @@ Texts::Texts()
     title[1] = WindowTitle();
 }
 
+QLocale Texts::dateLocale() const { return DateLocale(m_language); }
+
 void Texts::setLanguage(int language)
 {
     const int previous = m_language;
     m_language = language > 1 ? 1 : (language < 0 ? 0 : language);
-    SetDateTextLanguage(m_language);
     Q_EMIT languageChanged(previous, m_language);
 }
 

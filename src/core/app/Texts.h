@@ -3,6 +3,7 @@
 // statistics labels 0..20) and the current language (0 German, 1 English).
 // Every language switch (menu, per-instrument language file, start-up) is
 // announced by languageChanged; the views and caption holders listen to it.
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -33,6 +34,9 @@ public:
     QString caption(int entry) const { return text(Caption, entry); }
     QString message(int entry) const { return text(Message, entry); }
     QString statistic(int entry) const { return text(Statistic, entry); }
+    // The locale dates are written and read in (the system's; under a C
+    // locale the layout of the current language): for the DateText helpers.
+    QLocale dateLocale() const;
 
     // Start-up step "fill the message and statistics tables": writes "Hallo"
     // to the log. The tables themselves are complete from construction on.

@@ -336,7 +336,7 @@ std::optional<QString> Settings::Voreinstellungen(const QString& code)
                 if (!line.isEmpty() && count <= kProjectFields)
                     project.Fields[count] = line.left(kFieldLength);
                 if (line.startsWith(QLatin1String("DT"))) {
-                    const QDate date = ParseShortDate(line.mid(3, 20));
+                    const QDate date = ParseShortDate(line.mid(3, 20), m_texts.dateLocale());
                     if (date.isValid())
                         project.Date = date;
                 }
@@ -345,7 +345,7 @@ std::optional<QString> Settings::Voreinstellungen(const QString& code)
             QStringList lines;
             for (int i = 1; i <= kProjectFields; ++i)
                 lines << oneLine(project.Fields[i]);
-            lines << QStringLiteral("DT ") + ShortDateText(project.Date);
+            lines << QStringLiteral("DT ") + ShortDateText(project.Date, m_texts.dateLocale());
             op.writeLines(path, lines);
         }
     } catch (const Fault& fault) {

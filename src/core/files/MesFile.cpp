@@ -109,6 +109,7 @@ QTime parseClock(const QString& t)
 // A file written under another locale may use another day-month order; where
 // one of its dates shows the order ("7/15/2024"), its ambiguous dates follow it.
 struct StampParser {
+    QLocale locale;
     DateOrder order = DateOrder::Unknown;
     QHash<QString, QDate> dates;
     // Date texts as the table shows them, per distinct date.
@@ -117,7 +118,7 @@ struct StampParser {
     {
         auto it = dateTexts.constFind(d);
         if (it == dateTexts.constEnd())
-            it = dateTexts.insert(d, ShortDateText(d));
+            it = dateTexts.insert(d, ShortDateText(d, locale));
         return *it;
     }
     QDateTime parse(const QString& text)
@@ -129,18 +130,18 @@ struct StampParser {
         if (blank > 0 && (time = parseClock(t.mid(blank + 1))).isValid()) {
             datePart = t.left(blank);
         } else {
-            const TimeSplit split = SplitTime(t);
+            const TimeSplit split = SplitTime(t, locale);
             if (!split.time.isValid())
-                return ParseDateTimeText(t, QLocale(), order); // ISO 8601 or a date alone
+                return ParseDateTimeText(t, locale, order); // ISO 8601 or a date alone
             datePart = split.rest;
             time = split.time;
         }
         auto it = dates.constFind(datePart);
         if (it == dates.constEnd())
-            it = dates.insert(datePart, ParseShortDate(datePart, QLocale(), order));
+            it = dates.insert(datePart, ParseShortDate(datePart, locale, order));
         if (it->isValid())
             return QDateTime(*it, time);
-        return ParseDateTimeText(t, QLocale(), order);
+        return ParseDateTimeText(t, locale, order);
     }
 };
 
@@ -255,7 +256,7 @@ MesSaveResult SaveMesFile(const QString& chosenName, ReportInputs& in)
     return res;
 }
 
-MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id)
+MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id, const QLocale& dateLocale)
 {
     MesParseResult res;
     const QStringList lines = SplitLines(text);
@@ -281,6 +282,7 @@ MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id)
 
     // Every line to the end of the file, the last one included.
     StampParser stamps;
+    stamps.locale = dateLocale;
     for (int k = i; k < lines.size() && stamps.order == DateOrder::Unknown; ++k)
         stamps.order = NumericDateOrder(lines.at(k));
     for (; i < lines.size(); ++i) {
@@ -321,7 +323,7 @@ MesOpenResult OpenMesFile(const QString& path, MeasurementTableModel& model)
     }
 
     MeasurementStore& store = model.store();
-    const MesParseResult parsed = ParseMesText(text, model.identity());
+    const MesParseResult parsed = ParseMesText(text, model.identity(), model.texts().dateLocale());
     store.ClearTable();
     model.Reset_Statistic();
     store.RowCounter = 1;

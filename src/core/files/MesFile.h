@@ -5,6 +5,7 @@
 #include "model/MeasurementStore.h"
 #include "reports/ReportText.h"
 
+#include <QLocale>
 #include <QString>
 #include <QVector>
 
@@ -45,7 +46,8 @@ struct MesParseResult {
 // The reader's line rules (header lines up to the first line starting with a
 // digit; data lines contain ":" and carry number and value each after a run
 // of three blanks). Never throws; a bad line is skipped or leaves its fields cleared.
-MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id);
+// Dates are read and shown in dateLocale (Texts::dateLocale()).
+MesParseResult ParseMesText(const QString& text, const DeviceIdentity& id, const QLocale& dateLocale = QLocale());
 
 struct MesOpenResult {
     bool opened = false;

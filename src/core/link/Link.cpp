@@ -20,10 +20,8 @@ Link::Link(BleClient& client, DeviceIdentity& identity, const Texts& texts, cons
            const ProductData& products, QObject* parent)
     : QObject(parent), m_client(client), m_id(identity), m_texts(texts), m_log(log), m_products(products)
 {
-    qRegisterMetaType<oxel::LinkView>();
+    qRegisterMetaType<oxel::LinkEvent>();
     qRegisterMetaType<oxel::ConnectionState>();
-    // The link's captions follow every language switch.
-    connect(&m_texts, &Texts::languageChanged, this, &Link::retranslate);
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &Link::onTimerTick);
     connect(&m_client, &BleClient::advertisement, this, &Link::onAdvertisement);
@@ -37,11 +35,6 @@ Link::Link(BleClient& client, DeviceIdentity& identity, const Texts& texts, cons
     connect(&m_client, &BleClient::subscribed, this, &Link::onSubscribed);
     connect(&m_client, &BleClient::unsubscribed, this, &Link::onUnsubscribed);
     connect(&m_client, &BleClient::error, this, &Link::onError);
-    m_view.connectBCaption = caption(50);
-    m_view.mainConnectCaption = caption(50);
-    m_view.label1Text = message(79);
-    m_view.windowTitle = message(93);
-    m_view.waitText = caption(55);
 }
 
 Link::~Link()
@@ -51,14 +44,20 @@ Link::~Link()
     disconnect(&m_client, nullptr, this, nullptr);
 }
 
-QString Link::caption(int entry) const { return m_texts.caption(entry); }
 QString Link::message(int entry) const { return m_texts.message(entry); }
 void Link::log(const QString& line) const { m_log.WriteLog(line); }
 
-void Link::emitView()
+void Link::report(const LinkEvent& event)
 {
     if (!m_destroying)
-        Q_EMIT viewChanged(m_view);
+        Q_EMIT linkEvent(event);
+}
+
+void Link::report(LinkEvent::Kind kind)
+{
+    LinkEvent e;
+    e.kind = kind;
+    report(e);
 }
 
 void Link::start()
@@ -66,58 +65,62 @@ void Link::start()
     m_client.configure(QStringLiteral("LogLevel=0"));
     m_client.configure(QStringLiteral("AutoDiscoverCharacteristics = true"));
     m_client.configure(QStringLiteral("AutoDiscoverDescriptors = true"));
-    m_view.windowTitle = message(93);
-    m_view.connectBCaption = caption(50);
-    m_view.label1Text = message(79);
-    m_view.reconnectShown = false;
-    emitView();
+    report(LinkEvent::Kind::Started);
 }
 
 // ---------------------------------------------------------------- scanning
 
 void Link::cmdScan_Click()
 {
-    log(QStringLiteral("Ble SCAN ") + DateTimeText(QDateTime::currentDateTime()));
-    if (m_scanning || m_scanRequested) {
-        m_view.scanCaption = QStringLiteral("Scan");
-        m_scanRequested = false;
+    log(QStringLiteral("Ble SCAN ") + DateTimeText(QDateTime::currentDateTime(), m_texts.dateLocale()));
+    if (scanning()) {
+        scanEnded();
         m_client.stopScan();
-        emitView();
         return;
     }
+    // A scan shares the radio with a connection: only without a link.
+    const ConnectionState rest = m_connection;
+    if (!setConnectionState(ConnectionState::ScanStarting))
+        return;
+    m_restState = rest;
     m_lines.clear();
     Q_EMIT deviceListCleared();
     log(QStringLiteral("Bluetooth SCAN1"));
-    m_scanRequested = true;
     m_client.setActiveScan(true);
-    if (m_scanRequested) // an error inside the call has already ended the attempt
+    if (m_connection == ConnectionState::ScanStarting) // an error inside the call has already ended the attempt
         m_client.startScan(QString());
+}
+
+bool Link::scanEnded()
+{
+    if (!scanning())
+        return false;
+    return setConnectionState(m_restState);
 }
 
 void Link::onScanStarted()
 {
-    m_scanning = true;
-    m_view.scanCaption = QStringLiteral("Stop");
-    m_view.logText = QStringLiteral("Scanning ...");
-    emitView();
+    if (m_connection == ConnectionState::ScanStarting)
+        setConnectionState(ConnectionState::Scanning);
+    report(LinkEvent::Kind::ScanStarted);
 }
 
 void Link::onScanStopped()
 {
-    m_scanning = false;
-    m_scanRequested = false;
-    m_view.scanCaption = QStringLiteral("Scan");
-    m_view.logText = QStringLiteral("STOP Scanning ...");
-    emitView();
+    scanEnded();
+    report(LinkEvent::Kind::ScanStopped);
 }
 
 QString ConnectionStateName(ConnectionState state)
 {
     switch (state) {
     case ConnectionState::Idle: return QStringLiteral("Idle");
+    case ConnectionState::ScanStarting: return QStringLiteral("ScanStarting");
+    case ConnectionState::Scanning: return QStringLiteral("Scanning");
     case ConnectionState::Connecting: return QStringLiteral("Connecting");
     case ConnectionState::Discovering: return QStringLiteral("Discovering");
     case ConnectionState::Ready: return QStringLiteral("Ready");
+    case ConnectionState::Subscribing: return QStringLiteral("Subscribing");
     case ConnectionState::Disconnecting: return QStringLiteral("Disconnecting");
     case ConnectionState::Disconnected: return QStringLiteral("Disconnected");
     case ConnectionState::Lost: return QStringLiteral("Lost");
@@ -131,21 +134,25 @@ bool ConnectionTransitionAllowed(ConnectionState from, ConnectionState to)
     // The user may disconnect at any time; a disconnect ends only as such.
     if (to == S::Disconnecting)
         return from != S::Disconnecting;
-    if (from == S::Disconnecting)
-        return to == S::Disconnected;
-    switch (to) {
-    case S::Connecting:  // a first attempt, a retry, "ReConnect" (also of a link that is up)
-        return true;
-    case S::Discovering: // also a late connect after an attempt was given up
-        return from == S::Connecting || from == S::Discovering || from == S::Lost;
-    case S::Ready:
-        return from == S::Connecting || from == S::Discovering;
-    case S::Lost:        // a loss, a failed attempt, an attempt given up
-        return from != S::Idle && from != S::Disconnected;
-    case S::Disconnected:
+    switch (from) {
     case S::Idle:
+    case S::Disconnected:
+        return to == S::ScanStarting || to == S::Connecting;
+    case S::Lost: // also a late connect after an attempt was given up
+        return to == S::ScanStarting || to == S::Connecting || to == S::Discovering;
+    case S::ScanStarting:
+    case S::Scanning: // a scan ends where it began, or in a connection attempt
+        return to == S::Scanning || to == S::Connecting || to == S::Idle || to == S::Disconnected || to == S::Lost;
+    case S::Connecting: // a retry or "ReConnect" starts over
+        return to == S::Connecting || to == S::Discovering || to == S::Ready || to == S::Lost;
+    case S::Discovering: // an incomplete discovery is retried
+        return to == S::Connecting || to == S::Ready || to == S::Lost;
+    case S::Ready: // "ReConnect" also of a link that is up
+        return to == S::Subscribing || to == S::Connecting || to == S::Lost;
+    case S::Subscribing: // answered or refused: back to Ready
+        return to == S::Ready || to == S::Connecting || to == S::Lost;
     case S::Disconnecting:
-        return false;
+        return to == S::Disconnected;
     }
     return false;
 }
@@ -159,8 +166,13 @@ bool Link::setConnectionState(ConnectionState next)
             ConnectionStateName(next) + QStringLiteral(" nicht erlaubt"));
         return false;
     }
+    const bool wasConnected = isConnected();
+    if (m_connection == ConnectionState::Lost)
+        m_linkAbandoned = false;
     m_connection = next;
     Q_EMIT connectionStateChanged(next);
+    if (wasConnected != isConnected() && !m_destroying)
+        Q_EMIT connectedChanged(isConnected());
     return true;
 }
 
@@ -193,22 +205,14 @@ void Link::onAdvertisement(const QString& address, const QString& name, int rssi
 
 // ---------------------------------------------------------------- connecting
 
-void Link::cmdConnectB_Click(int selectedRow)
+void Link::connectChosen(int selectedRow)
 {
-    m_view.busyCursor = true;
-    if (m_view.connectBCaption != caption(50) || (m_state.Connected && channelsReady())) {
-        BLEDisconnect(false);
-        m_view.busyCursor = false;
-        emitView();
-        return;
-    }
     if (!m_state.DeviceAddress.isEmpty()) {
         connectTo(m_state.DeviceAddress, m_state.DeviceName);
         return;
     }
     if (selectedRow < 0 || selectedRow >= m_lines.size()) {
-        m_view.busyCursor = false;
-        emitView();
+        report(LinkEvent::Kind::NothingChosen);
         Q_EMIT messageRequested(79, kCrLf + message(79));
         return;
     }
@@ -217,10 +221,14 @@ void Link::cmdConnectB_Click(int selectedRow)
     const QString name = scanned.name;
     m_state.DeviceAddress = address;
     m_state.DeviceName = name;
-    emitView();
+    LinkEvent chosen;
+    chosen.kind = LinkEvent::Kind::DeviceChosen;
+    chosen.address = address;
+    chosen.name = name;
+    report(chosen);
     const int attempt = ++m_attempt;
     QTimer::singleShot(m_limits.selectPauseMs, this, [this, address, name, attempt] {
-        if (m_state.DeviceAddress == address && !m_state.Connected && attempt == m_attempt)
+        if (m_state.DeviceAddress == address && !isConnected() && attempt == m_attempt)
             connectTo(address, name);
     });
 }
@@ -230,24 +238,23 @@ void Link::connectTo(const QString& address, const QString& name)
     m_state.DeviceAddress = address;
     m_state.DeviceName = name;
     m_id.deviceName = name;
-    setConnectionState(ConnectionState::Connecting);
-    m_view.busyCursor = true;
-    m_view.logText = message(77) + address;
-    emitView();
     // Discovery stays on in the stack until it is stopped; a connection
     // shares the radio with it.
-    if (m_scanning || m_scanRequested) {
-        m_scanRequested = false;
-        m_view.scanCaption = QStringLiteral("Scan");
+    const bool stopScan = scanning();
+    setConnectionState(ConnectionState::Connecting);
+    LinkEvent e;
+    e.kind = LinkEvent::Kind::Connecting;
+    e.address = address;
+    e.name = name;
+    report(e);
+    if (stopScan)
         m_client.stopScan();
-    }
     m_client.connectTo(address);
 }
 
 void Link::onConnected(int status, const QString& text)
 {
-    m_view.logText = message(13);
-    emitView();
+    report(LinkEvent::Kind::ConnectReplied);
     if (status == 0 && text == QLatin1String("OK")) {
         m_state.clearChannels();
         DiscoverAll();
@@ -315,15 +322,13 @@ void Link::finishConnected()
     m_timer.stop();
     m_state.TimeoutTicks = 0;
     m_state.TimeoutLimit = m_limits.answerTicks;
-    m_view.reconnectShown = false;
-    m_view.busyCursor = false;
     if (!channelsReady()) {
-        m_view.connectBCaption = caption(50);
-        m_view.reconnectCaption = QStringLiteral("Reconnect ") + m_state.DeviceName;
-        m_view.reconnectShown = true;
-        m_view.logText = message(78);
-        emitView();
-        if (!m_state.WentOffline && m_autoReconnects < m_limits.maxAutoReconnects) {
+        LinkEvent e;
+        e.kind = LinkEvent::Kind::AttemptIncomplete;
+        e.address = m_state.DeviceAddress;
+        e.name = m_state.DeviceName;
+        report(e);
+        if (!m_wentOffline && m_autoReconnects < m_limits.maxAutoReconnects) {
             ++m_autoReconnects;
             Reconnect();
         } else {
@@ -335,22 +340,13 @@ void Link::finishConnected()
         return;
     }
     m_autoReconnects = 0;
-    m_view.logText = caption(53) + m_state.DeviceAddress;
-    m_view.connectBCaption = caption(52);
-    m_view.scanEnabled = false;
-    m_view.refreshShown = false;
-    m_view.mainConnectCaption = caption(52);
-    m_view.mainConnectShown = true;
-    m_view.picBthShown = true;
-    m_view.picBthBlitzShown = false;
-    m_view.waitText = caption(53);
-    m_view.waitTextShown = true;
-    m_state.Connected = true;
-    m_state.WentOffline = false;
+    m_wentOffline = false;
     setConnectionState(ConnectionState::Ready);
-    m_view.windowHidden = true;
-    emitView();
-    Q_EMIT connectedChanged(true);
+    LinkEvent e;
+    e.kind = LinkEvent::Kind::Ready;
+    e.address = m_state.DeviceAddress;
+    e.name = m_state.DeviceName;
+    report(e);
     Q_EMIT linkReady();
     Q_EMIT stateChanged();
 }
@@ -365,7 +361,7 @@ WaitOutcome Link::waitConnected(int timeoutMs)
     timer.setSingleShot(true);
     WaitOutcome outcome = WaitOutcome::Timeout;
     auto check = [&] {
-        if (m_state.Connected && channelsReady()) {
+        if (isConnected() && channelsReady()) {
             outcome = WaitOutcome::Done;
             loop.quit();
         } else if (failed) {
@@ -376,7 +372,7 @@ WaitOutcome Link::waitConnected(int timeoutMs)
     auto c1 = connect(this, &Link::stateChanged, &loop, check);
     auto c2 = connect(this, &Link::connectFailed, &loop, check);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (m_state.Connected && channelsReady()) {
+    if (isConnected() && channelsReady()) {
         outcome = WaitOutcome::Done;
     } else {
         timer.start(timeoutMs);
@@ -398,29 +394,31 @@ WaitOutcome Link::waitConnected(int timeoutMs)
 
 void Link::onDisconnected(int reason, const QString& text)
 {
-    const bool wasConnected = m_state.Connected;
-    const bool offline = text == QLatin1String("Offline") && reason == 0;
-    if (offline) {
-        m_state.WentOffline = true;
-        m_view.mainConnectCaption = caption(54);
-        m_view.mainConnectShown = true;
-        m_view.waitText = message(72);
+    if (m_linkAbandoned && m_connection == ConnectionState::Lost) {
+        // The link given up after a fault has gone: that loss is told already.
+        m_linkAbandoned = false;
+        log(QStringLiteral("Disconnected ") + QString::number(reason) + QStringLiteral(" (") + text + QLatin1Char(')'));
+        Q_EMIT stateChanged();
+        return;
     }
-    m_view.picBthShown = false;
-    m_view.picBthBlitzShown = true;
-    m_view.scanEnabled = true;
-    m_view.scanCaption = QStringLiteral("Scan");
-    m_view.connectBCaption = caption(50);
-    m_view.busyCursor = false;
+    linkDown(reason, text, text == QLatin1String("Offline") && reason == 0);
+}
+
+void Link::linkDown(int reason, const QString& text, bool offline)
+{
+    if (offline)
+        m_wentOffline = true;
+    LinkEvent down;
+    down.kind = LinkEvent::Kind::Down;
+    down.reason = reason;
+    down.text = text;
+    down.offline = offline;
+    down.address = m_state.DeviceAddress;
+    down.name = m_state.DeviceName;
+    down.userDisconnect = userDisconnected();
     m_state.CommandChannelReady = false;
     m_state.DataChannelReady = false;
-    m_state.Connected = false;
     m_state.MeasureSubscribed = false;
-    m_view.logText = QStringLiteral("Disconnected ") + QString::number(reason) + QStringLiteral(" (") + text
-                     + QLatin1Char(')');
-    m_view.reconnectCaption = QStringLiteral("Reconnect ") + m_state.DeviceName;
-    // After the user's own disconnect there is nothing to reconnect to.
-    m_view.reconnectShown = !userDisconnected();
     // Whatever was under way is over.
     m_timer.stop();
     m_state.TimeoutTicks = 0;
@@ -430,14 +428,11 @@ void Link::onDisconnected(int reason, const QString& text)
     m_readsToDiscard = 0;
     if (m_exchange != Exchange::Idle && !exchangeEnded())
         m_exchange = Exchange::NoAnswer;
-    m_subscribeRequested = false;
     const bool wasAttempt = attemptUnderWay();
     // The attempt of "ReConnect" goes on after its own disconnect.
-    if (m_connection != ConnectionState::Idle && !userDisconnected() && !(wasAttempt && m_ownDisconnect))
+    if (wasAttempt ? !m_ownDisconnect : isConnected())
         setConnectionState(ConnectionState::Lost);
-    emitView();
-    if (wasConnected)
-        Q_EMIT connectedChanged(false);
+    report(down);
     Q_EMIT linkLost(reason, text, offline);
     if (wasAttempt && !m_ownDisconnect)
         Q_EMIT connectFailed();
@@ -447,8 +442,7 @@ void Link::onDisconnected(int reason, const QString& text)
 void Link::Reconnect()
 {
     log(QStringLiteral("REconnect"));
-    m_view.mainConnectShown = false;
-    emitView();
+    report(LinkEvent::Kind::ReconnectStarted);
     if (m_state.DeviceAddress.isEmpty())
         return;
     m_ownDisconnect = true;
@@ -459,7 +453,7 @@ void Link::Reconnect()
     const int attempt = ++m_attempt;
     QTimer::singleShot(m_limits.reconnectPauseMs, this, [this, address, attempt] {
         // A user disconnect or a newer attempt in the meantime cancels this one.
-        if (m_state.Connected || m_state.DeviceAddress != address || attempt != m_attempt)
+        if (isConnected() || m_state.DeviceAddress != address || attempt != m_attempt)
             return;
         m_ownDisconnect = false;
         m_client.connectTo(address);
@@ -473,86 +467,37 @@ void Link::BLEDisconnect(bool clearAddress)
         return;
     setConnectionState(ConnectionState::Disconnecting);
     ++m_attempt;
-    const bool wasConnected = m_state.Connected;
     m_ownDisconnect = true;
     m_client.disconnectFromDevice();
     m_client.disconnectFromDevice();
     pause(m_limits.reconnectPauseMs);
     m_lines.clear();
     Q_EMIT deviceListCleared();
-    m_state.Connected = false;
     m_state.MeasureSubscribed = false;
     m_state.CommandChannelReady = false;
     m_state.DataChannelReady = false;
     m_timer.stop();
     if (!exchangeEnded())
         m_exchange = Exchange::NoAnswer;
-    m_view.mainConnectCaption = caption(50);
-    m_view.mainConnectShown = true;
-    m_view.picBthBlitzShown = true;
-    m_view.picBthShown = true;
-    m_view.waitTextShown = true;
-    m_view.waitText = caption(51);
-    m_view.connectBCaption = caption(50);
-    m_view.reconnectShown = false;
-    m_view.label1Text = message(79);
-    m_view.scanEnabled = true;
-    m_view.busyCursor = false;
     if (clearAddress)
         m_state.DeviceAddress.clear();
     m_ownDisconnect = false;
     setConnectionState(ConnectionState::Disconnected);
-    emitView();
-    if (wasConnected)
-        Q_EMIT connectedChanged(false);
+    report(LinkEvent::Kind::UserDisconnected);
     Q_EMIT stateChanged();
-}
-
-void Link::retranslate()
-{
-    m_view.windowTitle = message(93);
-    m_view.label1Text = message(79);
-    const bool up = m_state.Connected && channelsReady();
-    m_view.connectBCaption = caption(up ? 52 : 50);
-    if (up) {
-        m_view.mainConnectCaption = caption(52);
-        m_view.waitText = caption(53);
-    } else if (m_state.WentOffline) {
-        m_view.mainConnectCaption = caption(54);
-        m_view.waitText = message(72);
-    } else {
-        m_view.mainConnectCaption = caption(50);
-        m_view.waitText = notConnectedText();
-    }
-    emitView();
-}
-
-bool Link::Verbindungscheck()
-{
-    if (m_state.Connected) {
-        m_view.waitText = caption(53);
-    } else {
-        m_view.mainConnectCaption = caption(50);
-        m_view.waitText = notConnectedText();
-        m_view.picBthShown = false;
-    }
-    emitView();
-    return m_state.Connected;
 }
 
 void Link::onError(int number, const QString& text)
 {
-    if (m_scanRequested && !m_scanning) {
-        m_scanRequested = false;
+    if (m_connection == ConnectionState::ScanStarting) {
+        scanEnded();
         log(QStringLiteral("Fehler Sub Measure") + QString::number(number) + text);
-        m_view.scanCaption = QStringLiteral("Scan");
-        emitView();
         Q_EMIT messageRequested(75, kCrLf + BluetoothProblemText(m_texts, BluetoothProblemOf(number), text));
         Q_EMIT stateChanged();
         return;
     }
-    if (m_subscribeRequested) {
-        m_subscribeRequested = false;
+    if (m_connection == ConnectionState::Subscribing) {
+        setConnectionState(ConnectionState::Ready);
         log((m_subscribeOn ? QStringLiteral("Fehler Sub Measure") : QStringLiteral("Fehler UNSub Measure")) +
             QString::number(number) + text);
         m_subscribeFailed = true;
@@ -564,10 +509,22 @@ void Link::onError(int number, const QString& text)
     Q_EMIT messageRequested(-1, QStringLiteral("BLECLient Error") + QString::number(number) + QLatin1Char(' ') + text);
     // A fault of a request without a link (or of our own disconnect) needs no
     // further disconnect: that would only raise the next error.
-    if (m_connection != ConnectionState::Disconnecting && (m_state.Connected || attempt))
+    if (attempt) {
         BLEDisconnect(false);
-    if (attempt)
         Q_EMIT connectFailed();
+    } else if (isConnected()) {
+        // A failed read or write while the link is up: the link is dropped
+        // (by the radio or by us, as it can no longer be trusted) and ends as
+        // a lost link, with "ReConnect" on offer, not as the user's disconnect.
+        m_linkAbandoned = true;
+        m_ownDisconnect = true;
+        m_client.disconnectFromDevice();
+        m_ownDisconnect = false;
+        if (isConnected())
+            linkDown(number, text, true);
+        else
+            m_linkAbandoned = false; // the drop was reported inside the call
+    }
     Q_EMIT stateChanged();
 }
 
@@ -638,7 +595,7 @@ bool Link::exchangeEnded() const
 
 void Link::write(const QString& service, const QString& characteristic, const QString& text)
 {
-    if (!m_state.Connected && !channelsReady()) {
+    if (!isConnected() && !channelsReady()) {
         endExchange(Exchange::NoAnswer);
         return;
     }
@@ -708,7 +665,7 @@ void Link::ReadInfo()
 
 void Link::SubMeasure()
 {
-    m_subscribeRequested = true;
+    setConnectionState(ConnectionState::Subscribing);
     m_subscribeOn = true;
     m_subscribeFailed = false;
     ++m_attOps;
@@ -717,7 +674,7 @@ void Link::SubMeasure()
 
 void Link::UnsubMeasure()
 {
-    m_subscribeRequested = true;
+    setConnectionState(ConnectionState::Subscribing);
     m_subscribeOn = false;
     m_subscribeFailed = false;
     ++m_attOps;
@@ -740,7 +697,8 @@ void Link::onSubscribed(const QString& serviceId, const QString& characteristicI
 {
     Q_UNUSED(serviceId);
     if (characteristicId == m_state.MeasureCharacteristic) {
-        m_subscribeRequested = false;
+        if (m_connection == ConnectionState::Subscribing)
+            setConnectionState(ConnectionState::Ready);
         m_state.MeasureSubscribed = true;
         m_state.WaitCode = Wait::Done;
     }
@@ -751,7 +709,8 @@ void Link::onUnsubscribed(const QString& serviceId, const QString& characteristi
 {
     Q_UNUSED(serviceId);
     if (characteristicId == m_state.MeasureCharacteristic) {
-        m_subscribeRequested = false;
+        if (m_connection == ConnectionState::Subscribing)
+            setConnectionState(ConnectionState::Ready);
         m_state.MeasureSubscribed = false;
         m_state.WaitCode = Wait::Done;
     }
@@ -785,7 +744,7 @@ void Link::issueCommandRead()
 {
     if (m_exchange != Exchange::Polling && m_exchange != Exchange::Listing)
         return;
-    if (!m_timer.isActive() || !m_state.Connected)
+    if (!m_timer.isActive() || !isConnected())
         return;
     ++m_readsOutstanding;
     ++m_attOps;
@@ -950,7 +909,7 @@ WaitOutcome Link::waitIdle(int timeoutMs)
 
 WaitOutcome Link::sendCommand(const QString& command, const std::function<bool()>& done, int timeoutMs)
 {
-    if (!m_state.Connected)
+    if (!isConnected())
         return WaitOutcome::LinkLost;
     // Called off before it was sent: nothing is asked of the instrument.
     if (m_cancelRequested)
@@ -962,7 +921,7 @@ WaitOutcome Link::sendCommand(const QString& command, const std::function<bool()
     m_state.PendingCommand = command;
     WriteOxel();
     const WaitOutcome o = waitFor([&] { return done() || exchangeEnded(); }, timeoutMs);
-    if (o == WaitOutcome::LinkLost || !m_state.Connected)
+    if (o == WaitOutcome::LinkLost || !isConnected())
         return WaitOutcome::LinkLost;
     if (!done()) {
         if (!exchangeEnded()) {

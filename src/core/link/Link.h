@@ -2,8 +2,8 @@
 // The instrument link: transport (scan, connect, discover, timer, loss,
 // reconnect) and the command channel (writes, answer polling, listing
 // continuation) over a BleClient. Owns the LinkState; every value passes the
-// pure answer handler. Emits what the connection window and the main window
-// show; never touches a widget.
+// pure answer handler. Reports its state and what happened (LinkEvent); what
+// the windows show of it is theirs to decide.
 #include "link/AnswerHandler.h"
 #include "link/BleClient.h"
 #include "link/LinkLimits.h"
@@ -25,14 +25,19 @@ class Texts;
 // inside a cancellable stretch (Link::CancelScope) end that way.
 enum class WaitOutcome { Done, Timeout, LinkLost, Cancelled };
 
-// Where the connection stands. One state instead of a set of flags; every
-// change goes through Link::setConnectionState, which admits only the
-// transitions of ConnectionTransitionAllowed.
+// Where the connection stands: the whole lifecycle of the radio as one state
+// (scanning, connecting, discovery, the link up, a subscription under way,
+// the user's disconnect, a loss). Every change goes through
+// Link::setConnectionState, which admits only the transitions of
+// ConnectionTransitionAllowed.
 enum class ConnectionState {
     Idle,          // not connected since the start
+    ScanStarting,  // a scan is asked for; the radio has not confirmed it yet
+    Scanning,      // the scan runs (no link)
     Connecting,    // a connect request is out (first attempt, retry or "ReConnect")
     Discovering,   // connected; services and characteristics are being found
     Ready,         // both channels known: the link is up
+    Subscribing,   // the link is up; a subscribe or unsubscribe request is out
     Disconnecting, // the user's disconnect is under way
     Disconnected,  // the user disconnected
     Lost,          // the link went down by itself, or an attempt failed
@@ -48,27 +53,30 @@ struct ScanLine {
 // The address and name of a scan-list line.
 ScanLine ParseScanLine(const QString& line);
 
-// What the connection window (BLE) and the main window's connection area show.
-struct LinkView {
-    // Connection window.
-    QString scanCaption = QStringLiteral("Scan");  // cmdScan
-    bool scanEnabled = true;
-    QString connectBCaption;                       // cmdConnectB: caption 50 or 52
-    bool reconnectShown = false;                   // cmdReconnect
-    QString reconnectCaption;
-    QString logText;                               // txtLog
-    QString label1Text;                            // Label1: message 79
-    QString windowTitle;                           // message 93
-    bool busyCursor = false;
-    bool windowHidden = false;                     // hidden after a successful connection
-    // Main window.
-    QString mainConnectCaption;                    // cmdConnect: caption 50, 52 or 54
-    bool mainConnectShown = true;
-    QString waitText;                              // txtWait
-    bool waitTextShown = true;
-    bool picBthShown = false;
-    bool picBthBlitzShown = false;
-    bool refreshShown = true;                      // cmdRefresh (hidden on connect)
+// What happened on the link, with the data a front end shows of it. The
+// link reports; what a window shows as a consequence is decided there.
+struct LinkEvent {
+    enum class Kind {
+        Started,           // the connection window's start: the client is configured
+        ScanStarted,       // the radio confirmed the scan
+        ScanStopped,       // the radio ended the scan
+        DeviceChosen,      // a line of the list was chosen: address, name (the connect follows)
+        NothingChosen,     // neither a remembered device nor a chosen line: nothing to connect to
+        Connecting,        // a connect request went out: address
+        ConnectReplied,    // the radio answered the connect request
+        AttemptIncomplete, // discovery found not both channels: name (a retry or the end follows)
+        Ready,             // the link is up: address
+        Down,              // the link went down: reason, text, offline, name, userDisconnect
+        ReconnectStarted,  // "ReConnect" was asked for
+        UserDisconnected,  // the user's disconnect is done
+    };
+    Kind kind = Kind::Started;
+    QString address;
+    QString name;
+    int reason = 0;
+    QString text;
+    bool offline = false;        // out of range (or dropped after a fault)
+    bool userDisconnect = false; // the link went down by the user's own disconnect
 };
 
 class Link : public QObject {
@@ -81,20 +89,24 @@ public:
     LinkState& state() { return m_state; }
     const LinkState& state() const { return m_state; }
     DeviceIdentity& identity() { return m_id; }
-    const LinkView& view() const { return m_view; }
     LinkLimits& limits() { return m_limits; }
     const ProductData& products() const { return m_products; }
     BleClient& client() { return m_client; }
 
-    // Window start (Form_Load of BLE): configures the client, sets captions.
+    // Window start (Form_Load of BLE): configures the client.
     void start();
 
     // --- Transport ---
     void cmdScan_Click();
-    bool scanning() const { return m_scanning; }
+    // A scan is asked for or runs.
+    bool scanning() const
+    {
+        return m_connection == ConnectionState::ScanStarting || m_connection == ConnectionState::Scanning;
+    }
     const QStringList& deviceLines() const { return m_lines; }
-    // cmdConnectB: selectedRow is the chosen line of the device list or -1.
-    void cmdConnectB_Click(int selectedRow);
+    // Connects to the remembered device, else to the chosen line of the
+    // device list (selectedRow, -1 for none) after a short pause.
+    void connectChosen(int selectedRow);
     // Connects to an address directly (remembered device, command line).
     void connectTo(const QString& address, const QString& name);
     void DiscoverAll();
@@ -102,13 +114,21 @@ public:
     // User disconnect: the window's BLEDisconnect; clearAddress as the main
     // window's "Disconnect" does.
     void BLEDisconnect(bool clearAddress = false);
-    // Copies Connected into the view (the main window's connected state).
-    bool Verbindungscheck();
-    bool isConnected() const { return m_state.Connected; }
+    // The link is up (also while a subscription request is out).
+    bool isConnected() const
+    {
+        return m_connection == ConnectionState::Ready || m_connection == ConnectionState::Subscribing;
+    }
     ConnectionState connectionState() const { return m_connection; }
-    // Re-reads every caption of the view in the current language (after a
-    // language switch) and emits it.
-    void retranslate();
+    // Why the last link ended: out of range (or dropped by a GATT error)
+    // keeps "ReConnect" on offer until a connection succeeds again.
+    bool wentOffline() const { return m_wentOffline; }
+    // The user's disconnect is under way or done (also while a scan runs after it).
+    bool userDisconnected() const
+    {
+        const ConnectionState s = scanning() ? m_restState : m_connection;
+        return s == ConnectionState::Disconnecting || s == ConnectionState::Disconnected;
+    }
     // Timer1 runs (an answer is being polled or discovery is under way).
     bool timerActive() const { return m_timer.isActive(); }
     bool channelsReady() const { return m_state.CommandChannelReady && m_state.DataChannelReady; }
@@ -168,7 +188,7 @@ public:
     void resetAttOperations() { m_attOps = 0; }
 
 Q_SIGNALS:
-    void viewChanged(const oxel::LinkView& view);
+    void linkEvent(const oxel::LinkEvent& event);
     void deviceListed(const QString& line);
     void deviceListCleared();
     // A message box for the user: message-table number (or -1) and the full text.
@@ -202,20 +222,17 @@ private:
     void onSubscribed(const QString& serviceId, const QString& characteristicId);
     void onUnsubscribed(const QString& serviceId, const QString& characteristicId);
     void onError(int number, const QString& text);
+    // The link went down (reported by the client, or given up after a fault).
+    void linkDown(int reason, const QString& text, bool offline);
     void onTimerTick();
 
     // False (and logged) when the lifecycle does not allow the change.
     bool setConnectionState(ConnectionState next);
+    bool scanEnded(); // leaves a scan state for the one before it
     bool attemptUnderWay() const
     {
         return m_connection == ConnectionState::Connecting || m_connection == ConnectionState::Discovering;
     }
-    bool userDisconnected() const
-    {
-        return m_connection == ConnectionState::Disconnecting || m_connection == ConnectionState::Disconnected;
-    }
-    // txtWait without a link: "Getrennt" after the user's disconnect, else "Nicht Verbunden".
-    QString notConnectedText() const { return caption(userDisconnected() ? 51 : 55); }
     void armTimer(int intervalMs);
     void timerExpired();
     void finishConnected();
@@ -226,9 +243,9 @@ private:
     void endExchange(Exchange how);
     void beginExchange();
     void write(const QString& service, const QString& characteristic, const QString& text);
-    void emitView();
+    void report(LinkEvent::Kind kind);
+    void report(const LinkEvent& event);
     void log(const QString& line) const;
-    QString caption(int entry) const;
     QString message(int entry) const;
 
     BleClient& m_client;
@@ -238,19 +255,19 @@ private:
     const ProductData& m_products;
     LinkLimits m_limits;
     LinkState m_state;
-    LinkView m_view;
     QTimer m_timer;
     QStringList m_lines;
-    bool m_scanning = false;
-    bool m_scanRequested = false;
     ConnectionState m_connection = ConnectionState::Idle;
+    // Where a scan returns to when it ends without a connection.
+    ConnectionState m_restState = ConnectionState::Idle;
+    bool m_wentOffline = false;
+    bool m_linkAbandoned = false;   // given up after a fault; its disconnect report is still to come
     int m_autoReconnects = 0;
     Exchange m_exchange = Exchange::Idle;
     bool m_listingIncomplete = false;
     int m_readsOutstanding = 0;  // command-characteristic reads we await
     int m_readsToDiscard = 0;    // reads of an abandoned exchange still to come
-    bool m_subscribeRequested = false;
-    bool m_subscribeOn = false;
+    bool m_subscribeOn = false;     // direction of the request out (for the log)
     bool m_ownDisconnect = false;
     int m_attempt = 0;               // bumps with every connect request and user disconnect
 public:
@@ -266,5 +283,5 @@ private:
 
 } // namespace oxel
 
-Q_DECLARE_METATYPE(oxel::LinkView)
+Q_DECLARE_METATYPE(oxel::LinkEvent)
 Q_DECLARE_METATYPE(oxel::ConnectionState)

@@ -57,11 +57,9 @@ struct LinkState {
     QString StorageInfoCharacteristic;
     QString StorageDataCharacteristic;
 
-    // Link flags.
+    // Channel flags (whether the link is up is Link's ConnectionState).
     bool CommandChannelReady = false;
     bool DataChannelReady = false;
-    bool Connected = false;
-    bool WentOffline = false;
     bool MeasureSubscribed = false;
     QString DeviceAddress;
     QString DeviceName;

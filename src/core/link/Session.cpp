@@ -226,7 +226,7 @@ WaitOutcome Session::pauseLive()
     LinkState& st = m_link.state();
     if (!st.MeasureSubscribed)
         return WaitOutcome::Done;
-    if (!st.Connected)
+    if (!m_link.isConnected())
         return WaitOutcome::LinkLost;
     st.WaitCode = Wait::Outstanding;
     m_link.UnsubMeasure();
@@ -234,13 +234,13 @@ WaitOutcome Session::pauseLive()
                                          m_link.limits().subscribeWaitMs);
     if (o == WaitOutcome::Timeout || m_link.subscribeFailed())
         log(QStringLiteral("UnsubMeasure ohne Antwort"));
-    return st.Connected ? WaitOutcome::Done : WaitOutcome::LinkLost;
+    return m_link.isConnected() ? WaitOutcome::Done : WaitOutcome::LinkLost;
 }
 
 WaitOutcome Session::resumeLive()
 {
     LinkState& st = m_link.state();
-    if (!st.Connected)
+    if (!m_link.isConnected())
         return WaitOutcome::LinkLost;
     if (st.MeasureSubscribed)
         return WaitOutcome::Done;
@@ -257,7 +257,7 @@ WaitOutcome Session::resumeLive()
         log(QStringLiteral("SubMeasure ohne Antwort"));
         o = WaitOutcome::Timeout;
     }
-    return st.Connected ? o : WaitOutcome::LinkLost;
+    return m_link.isConnected() ? o : WaitOutcome::LinkLost;
 }
 
 SessionResult Session::SubscribeLive()
@@ -291,7 +291,7 @@ SessionResult Session::initialise()
     BusyScope busy(*this);
     LinkState& st = m_link.state();
     bool answerMissing = false;
-    auto lost = [&](WaitOutcome o) { return o == WaitOutcome::LinkLost || !st.Connected; };
+    auto lost = [&](WaitOutcome o) { return o == WaitOutcome::LinkLost || !m_link.isConnected(); };
 
     m_view.brandingCode.clear();
 
@@ -339,7 +339,7 @@ SessionResult Session::initialise()
     m_view.brandColour = pv.brandColour;
 
     // Connection header.
-    log(QStringLiteral("Logdatei ") + DateTimeText(now()));
+    log(QStringLiteral("Logdatei ") + DateTimeText(now(), m_texts.dateLocale()));
     log(QStringLiteral("App.Path = ") + ProgramFolder());
     log(QStringLiteral("AppDataPath = ") + AppDataPath());
     log(QStringLiteral("MessDataPath = ") + MessDataPath());
@@ -448,7 +448,7 @@ SessionResult Session::listFiles()
     m_boxText.clear();
     m_listComplete = true;
     Q_EMIT memoryListChanged(memoryList());
-    if (!st.Connected)
+    if (!m_link.isConnected())
         return SessionResult::NotConnected;
 
     if (m_link.waitIdle(m_link.limits().commandWaitMs) == WaitOutcome::LinkLost)
@@ -528,7 +528,7 @@ SessionResult Session::listStorage(bool fillList)
     LinkState& st = m_link.state();
     if (pauseLive() == WaitOutcome::LinkLost)
         return fail(proc, WaitOutcome::LinkLost);
-    if (!st.Connected)
+    if (!m_link.isConnected())
         return SessionResult::NotConnected;
     st.WaitCode = Wait::Outstanding;
     m_link.ReadStorageInfo();
@@ -592,7 +592,7 @@ SessionResult Session::readMemory(const QString& entry)
                             WaitOutcome::Cancelled;
                 if (calledOff) {
                     m_link.setCancellable(false);
-                    if (st.Connected)
+                    if (m_link.isConnected())
                         resumeLive();
                 }
             }
@@ -616,7 +616,7 @@ SessionResult Session::readFile(const QString& entry)
         return fail(proc, WaitOutcome::LinkLost);
     BusyScope busy(*this);
     LinkState& st = m_link.state();
-    auto lost = [&] { return !st.Connected; };
+    auto lost = [&] { return !m_link.isConnected(); };
 
     // Ends a failed readout: close the file while the link lasts, live
     // readings back on, buttons free, nothing partial in the table.
@@ -629,10 +629,10 @@ SessionResult Session::readFile(const QString& entry)
         st.DataBuffer.clear();
         m_store.ClearTable(0);
         m_store.RowCounter = 1;
-        if (st.Connected && st.FileOpenAnswered && st.FileSize > 0)
+        if (m_link.isConnected() && st.FileOpenAnswered && st.FileSize > 0)
             command(QStringLiteral("$fc?") + QString::number(st.FileHandle) + QStringLiteral("!"),
                     [&] { return m_link.exchange() == Link::Exchange::Answered; });
-        if (st.Connected)
+        if (m_link.isConnected())
             resumeLive();
         if (r == SessionResult::Cancelled)
             return cancelled(proc);
@@ -661,7 +661,7 @@ SessionResult Session::readFile(const QString& entry)
         // Nothing to read: close the file and say so.
         command(QStringLiteral("$fc?") + QString::number(st.FileHandle) + QStringLiteral("!"),
                 [&] { return m_link.exchange() == Link::Exchange::Answered; });
-        if (st.Connected)
+        if (m_link.isConnected())
             resumeLive();
         return SessionResult::Empty;
     }
@@ -683,7 +683,7 @@ SessionResult Session::readFile(const QString& entry)
         return r;
     };
     // An answer came, but not for this file.
-    auto answeredWrongly = [&] { return st.Connected && m_link.exchange() == Link::Exchange::Answered; };
+    auto answeredWrongly = [&] { return m_link.isConnected() && m_link.exchange() == Link::Exchange::Answered; };
     const int totalBlocks = int((qint64(st.FileSize) + 31) / 32);
     int blocksRead = 0;
     Q_EMIT readProgress(ReadProgress{0, totalBlocks, true});
@@ -715,7 +715,7 @@ SessionResult Session::readFile(const QString& entry)
     if (m_link.cancellable())
         m_link.setCancellable(false);
     // Decode, then close the file.
-    DecodeContext ctx{m_id, m_store, &m_log, m_now};
+    DecodeContext ctx{m_id, m_store, &m_log, m_now, m_texts.language()};
     const DumpResult dump = FillMessdatenDatei(st.DataBuffer, name, ctx);
     o = command(QStringLiteral("$fc?") + QString::number(handle) + QStringLiteral("!"),
                 [&] { return m_link.exchange() == Link::Exchange::Answered; });
@@ -723,7 +723,7 @@ SessionResult Session::readFile(const QString& entry)
         log(QStringLiteral("Keine Antwort auf $fc?"));
     Q_EMIT dumpDecoded(dump);
     Q_EMIT memoryRead(0, name, dump.rowsAdded);
-    if (st.Connected)
+    if (m_link.isConnected())
         resumeLive();
     return dump.memoryEmpty ? SessionResult::Empty : SessionResult::Ok;
 }
@@ -759,7 +759,7 @@ SessionResult Session::readStorage(const QString& entry)
         // Never show part of a memory as if it were all of it.
         m_store.ClearTable(0);
         m_store.RowCounter = 1;
-        if (st.Connected) {
+        if (m_link.isConnected()) {
             resumeLive();
             st.PendingCommand = QStringLiteral("-");
             m_link.SondenFreigabe();
@@ -767,7 +767,7 @@ SessionResult Session::readStorage(const QString& entry)
         }
         if (o == WaitOutcome::Cancelled)
             return cancelled(proc);
-        return fail(proc, st.Connected ? o : WaitOutcome::LinkLost);
+        return fail(proc, m_link.isConnected() ? o : WaitOutcome::LinkLost);
     };
 
     if (pauseLive() == WaitOutcome::LinkLost)
@@ -829,7 +829,7 @@ SessionResult Session::readStorage(const QString& entry)
         return abort(o == WaitOutcome::Done ? WaitOutcome::Timeout : o);
 
     // Read chunk by chunk.
-    DecodeContext ctx{m_id, m_store, &m_log, m_now};
+    DecodeContext ctx{m_id, m_store, &m_log, m_now, m_texts.language()};
     st.EmptyValueSeen = false;
     int counter = 1;
     int entered = 0;
@@ -941,7 +941,7 @@ void Session::handleLiveReading(const QString& reading)
     } else {
         const bool firstOnline = m_store.TableIndex != MeasurementStore::OnlineTable;
         m_store.TableIndex = MeasurementStore::OnlineTable;
-        DecodeContext ctx{m_id, m_store, &m_log, m_now};
+        DecodeContext ctx{m_id, m_store, &m_log, m_now, m_texts.language()};
         if (value.contains(QLatin1String("DNF"))) {
             // Two readings in one notification. The front one ends with the
             // first line end and the rear one is the rest, whatever the length
@@ -996,10 +996,10 @@ SessionResult Session::readBattery()
     if (pauseLive() == WaitOutcome::LinkLost)
         return fail(QStringLiteral("ReadBattery"), WaitOutcome::LinkLost);
     const WaitOutcome o = command(QStringLiteral("$gcv!"), [&] { return st.WaitCode == Wait::Done; });
-    if (wasLive && st.Connected)
+    if (wasLive && m_link.isConnected())
         resumeLive();
     if (o != WaitOutcome::Done)
-        return fail(QStringLiteral("ReadBattery"), st.Connected ? o : WaitOutcome::LinkLost);
+        return fail(QStringLiteral("ReadBattery"), m_link.isConnected() ? o : WaitOutcome::LinkLost);
     Q_EMIT batteryRead(st.BatteryValue);
     return SessionResult::Ok;
 }
@@ -1018,7 +1018,7 @@ SessionResult Session::readTime(QString* text)
         return answered;
     });
     if (o != WaitOutcome::Done)
-        return fail(QStringLiteral("ReadTime"), st.Connected ? o : WaitOutcome::LinkLost);
+        return fail(QStringLiteral("ReadTime"), m_link.isConnected() ? o : WaitOutcome::LinkLost);
     if (text)
         *text = st.AnswerText;
     return SessionResult::Ok;

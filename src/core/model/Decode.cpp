@@ -203,11 +203,10 @@ struct DecodeCache {
     QLocale textLocale;
     QString dateText;
 
-    QString shortDate(const QDate& date)
+    QString shortDate(const QDate& date, const QLocale& locale)
     {
         if (!date.isValid())
             return QStringLiteral(" ");
-        const QLocale locale;
         if (date != textDate || locale != textLocale) {
             textDate = date;
             textLocale = locale;
@@ -393,7 +392,7 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
     if (res.kind == MemoryKind::Value) {
         MemoryConverter convert(ctx);
         const QDateTime& headerDate = res.header.date;
-        const QString dateText = res.header.date.isValid() ? DateTimeText(res.header.date) : QStringLiteral(" ");
+        const QString dateText = res.header.date.isValid() ? DateTimeText(res.header.date, DateLocale(ctx.dateLanguage)) : QStringLiteral(" ");
         for (qsizetype i = 0; i < itemCount; ++i) {
             quint8 b[4];
             if (!ReadBytes(rest.mid(i * itemDigits, itemDigits), b, 4)) {
@@ -479,7 +478,7 @@ DumpResult FillMessdatenDatei(const QString& dataBuffer, const QString& memoryNa
         row.Timestamp = cache.local(date, time);
         if (date.isValid() && time.isValid()) {
             row.TimeText = DecodeCache::longTime(time);
-            row.DateText = cache.shortDate(date);
+            row.DateText = cache.shortDate(date, DateLocale(ctx.dateLanguage));
         } else {
             row.TimeText = QStringLiteral(" ");
             row.DateText = QStringLiteral(" ");
@@ -577,14 +576,14 @@ LiveResult FillMessdaten(const QString& liveAnswer, DecodeContext& ctx)
         }
         row.Timestamp = cache.local(date, time);
         row.TimeText = LongTimeText(time);
-        row.DateText = cache.shortDate(date);
+        row.DateText = cache.shortDate(date, DateLocale(ctx.dateLanguage));
     } else {
         // Each reading gets the PC clock of its own arrival; a row that is
         // overwritten does not keep the time of the reading before.
         const QDateTime pcNow = ctx.now ? ctx.now() : QDateTime::currentDateTime();
         row.Timestamp = pcNow;
         row.TimeText = LongTimeText(pcNow.time());
-        row.DateText = cache.shortDate(pcNow.date());
+        row.DateText = cache.shortDate(pcNow.date(), DateLocale(ctx.dateLanguage));
     }
 
     res.parsed = true;

@@ -22,6 +22,9 @@ struct DecodeContext {
     const EventLog* log = nullptr;
     // PC clock; tests inject a fixed time.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // The interface language (Texts::language()): the layout of the rows'
+    // date texts under a locale without date formats of its own.
+    int dateLanguage = 0;
     // Memo of local-time offsets and date texts, made on first use; keep the
     // context between live answers so that it pays off.
     std::shared_ptr<DecodeCache> cache;

@@ -65,7 +65,8 @@ void appendBlanks(QString& out, qsizetype n)
 
 // Appends the row's line to `out` (the report's table is thousands of these:
 // built in place, without a string per piece).
-void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id)
+void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id,
+                    const QLocale& dateLocale)
 {
     const qsizetype start = out.size();
     if (dateLayout) {
@@ -80,7 +81,7 @@ void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, cons
         }
         out.append(time);
         if (date.isEmpty() && time.isEmpty() && r.Timestamp.isValid())
-            out.append(DateTimeText(r.Timestamp));
+            out.append(DateTimeText(r.Timestamp, dateLocale));
         // Blanks up to 25 counted over " " + date + " " + time as they stand.
         appendBlanks(out, 25 - (2 + r.DateText.size() + r.TimeText.size()));
     } else {
@@ -104,10 +105,10 @@ void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, cons
 
 } // namespace
 
-QString ReportValueRow(const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id)
+QString ReportValueRow(const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id, const QLocale& dateLocale)
 {
     QString line;
-    appendValueRow(line, r, dateLayout, id);
+    appendValueRow(line, r, dateLayout, id, dateLocale);
     return line;
 }
 
@@ -127,7 +128,7 @@ QStringList ReportLimitLines(const Limits& limits, const QString& statUnit, cons
     return l;
 }
 
-QStringList ReportProjectLines(const ProjectData& project)
+QStringList ReportProjectLines(const ProjectData& project, const QLocale& dateLocale)
 {
     QStringList l;
     bool any = false;
@@ -139,7 +140,7 @@ QStringList ReportProjectLines(const ProjectData& project)
     if (!t.isValid())
         t = QTime::fromString(project.Time.trimmed(), QStringLiteral("H:mm:ss"));
     const QString timeText = t.isValid() ? t.toString(QStringLiteral("HH:mm")) : project.Time.trimmed();
-    const QString dateText = project.Date.isValid() ? ShortDateText(project.Date) : QString();
+    const QString dateText = project.Date.isValid() ? ShortDateText(project.Date, dateLocale) : QString();
     l << QStringLiteral("#  ") + dateText + QLatin1Char(' ') + timeText;
     for (int i = 1; i <= 6; ++i) {
         const QString& f = project.Fields[static_cast<size_t>(i)];
@@ -182,7 +183,7 @@ QString BuildReportText(QChar mode, ReportInputs& in)
     }
 
     if (mode == QLatin1Char('A') || mode == QLatin1Char('P')) {
-        const QStringList project = ReportProjectLines(in.project);
+        const QStringList project = ReportProjectLines(in.project, in.texts.dateLocale());
         if (!project.isEmpty()) {
             for (const QString& l : project)
                 out += l + kCrLf;
@@ -211,12 +212,13 @@ QString BuildReportText(QChar mode, ReportInputs& in)
 
     out += kCrLf;
     const int t = in.store.TableIndex;
+    const QLocale dateLocale = in.texts.dateLocale();
     out.reserve(out.size() + 64 * MeasurementStore::MaxRows);
     for (int i = 1; i <= MeasurementStore::MaxRows; ++i) {
         const MeasurementRow& r = in.store.row(t, i);
         if (r.Value == 0 && r.Number <= 0)
             break;
-        appendValueRow(out, r, dateLayout, in.id);
+        appendValueRow(out, r, dateLayout, in.id, dateLocale);
         out += kCrLf;
     }
     return out;

@@ -7,6 +7,7 @@
 #include "model/MeasurementStore.h"
 
 #include <QChar>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -37,7 +38,9 @@ QString BuildReportText(QChar mode, ReportInputs& in);
 // One value row of the report (and of the .mes file). dateLayout: profile
 // flag 6 is "-". The number and the value each follow a run of at least three
 // blanks, which the .mes reader relies on.
-QString ReportValueRow(const MeasurementRow& row, bool dateLayout, const DeviceIdentity& id);
+// Dates in dateLocale (Texts::dateLocale()).
+QString ReportValueRow(const MeasurementRow& row, bool dateLayout, const DeviceIdentity& id,
+                       const QLocale& dateLocale = QLocale());
 // Whether the value rows of a table carry date and time ("-" in profile flag 6)
 // or the time of day only. Without any profile, rows that all hold a date keep it.
 bool ReportDateLayout(const DeviceIdentity& id, const MeasurementStore& store, int table);
@@ -46,7 +49,7 @@ bool ReportDateLayout(const DeviceIdentity& id, const MeasurementStore& store, i
 QStringList ReportLimitLines(const Limits& limits, const QString& statUnit, const Texts& texts);
 
 // Project block lines (without line ends); empty when no field holds text.
-QStringList ReportProjectLines(const ProjectData& project);
+QStringList ReportProjectLines(const ProjectData& project, const QLocale& dateLocale = QLocale());
 
 // Source line with its CR LF: memory source selected: message 32 + " " +
 // optFE caption + " (" + memory title + ")"; Online: the optOnline caption.

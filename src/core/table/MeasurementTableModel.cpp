@@ -220,7 +220,7 @@ int MeasurementTableModel::AppendLiveRow(int row)
     if (!dateLayout() && !r.DateText.trimmed().isEmpty()) {
         QDate d = QDate::fromString(r.DateText.trimmed(), QStringLiteral("dd.MM.yyyy"));
         if (!d.isValid())
-            d = ParseShortDate(r.DateText.trimmed());
+            d = ParseShortDate(r.DateText.trimmed(), m_texts.dateLocale());
         if (d.isValid())
             setHeaderDate(d);
     }

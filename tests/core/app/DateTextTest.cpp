@@ -166,13 +166,15 @@ TEST(DateText, ReadsTheLayoutsOfOtherLocales)
 TEST(DateText, CLocaleFollowsTheInterfaceLanguage)
 {
     const QDate d(2024, 7, 15);
-    SetDateTextLanguage(0);
+    const QLocale german = DateLocale(0, QLocale::c());
+    EXPECT_EQ(ShortDateText(d, german), QStringLiteral("15.07.2024"));
+    EXPECT_EQ(ParseShortDate("15.07.2024", german), d);
+    const QLocale english = DateLocale(1, QLocale::c());
+    EXPECT_EQ(ShortDateText(d, english), QStringLiteral("15/07/2024"));
+    EXPECT_EQ(ParseShortDate("15/07/2024", english), d);
+    EXPECT_EQ(DateTimeText(QDateTime(d, QTime(8, 5, 0)), english), QStringLiteral("15/07/2024 08:05:00"));
+    EXPECT_EQ(DateLocale(1, kGerman), kGerman); // a real locale keeps its own
+    EXPECT_EQ(ShortDateText(d, DateLocale(0, kUs)), QStringLiteral("7/15/2024"));
+    // A C locale given as it is reads as German.
     EXPECT_EQ(ShortDateText(d, QLocale::c()), QStringLiteral("15.07.2024"));
-    EXPECT_EQ(ParseShortDate("15.07.2024", QLocale::c()), d);
-    SetDateTextLanguage(1);
-    EXPECT_EQ(ShortDateText(d, QLocale::c()), QStringLiteral("15/07/2024"));
-    EXPECT_EQ(ParseShortDate("15/07/2024", QLocale::c()), d);
-    EXPECT_EQ(ShortDateText(d, kGerman), QStringLiteral("15.07.2024")); // a real locale keeps its own
-    EXPECT_EQ(ShortDateText(d, kUs), QStringLiteral("7/15/2024"));
-    SetDateTextLanguage(0);
 }

@@ -29,6 +29,7 @@ struct LinkRig {
     std::unique_ptr<oxel::Link> link;
     std::unique_ptr<oxel::Session> session;
     QList<int> messages;
+    QList<oxel::LinkEvent> events;
 
     explicit LinkRig(int language = 1)
     {
@@ -48,6 +49,7 @@ struct LinkRig {
         QObject::connect(session.get(), &oxel::Session::messageRequested,
                          [this](int n, const QString&) { messages << n; });
         QObject::connect(link.get(), &oxel::Link::messageRequested, [this](int n, const QString&) { messages << n; });
+        QObject::connect(link.get(), &oxel::Link::linkEvent, [this](const oxel::LinkEvent& e) { events << e; });
         link->start();
     }
 
@@ -66,6 +68,15 @@ struct LinkRig {
         if (!connect(m))
             return false;
         return session->Initialisierung() == oxel::SessionResult::Ok;
+    }
+
+    QList<oxel::LinkEvent> eventsOf(oxel::LinkEvent::Kind kind) const
+    {
+        QList<oxel::LinkEvent> found;
+        for (const oxel::LinkEvent& e : events)
+            if (e.kind == kind)
+                found << e;
+        return found;
     }
 
     QStringList logLines() const

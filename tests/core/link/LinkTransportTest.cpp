@@ -19,11 +19,12 @@ TEST(LinkScan, ListsAdmittedDevicesOnceEach)
     rig.client.addInstrument(other);
     rig.link->cmdScan_Click();
     rig.link->pause(400);
-    EXPECT_EQ(rig.link->view().scanCaption, QStringLiteral("Stop"));
-    EXPECT_EQ(rig.link->view().logText, QStringLiteral("Scanning ..."));
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Scanning);
+    EXPECT_EQ(rig.eventsOf(LinkEvent::Kind::ScanStarted).size(), 1);
     rig.link->cmdScan_Click();
     rig.link->pause(50);
-    EXPECT_EQ(rig.link->view().scanCaption, QStringLiteral("Scan"));
+    EXPECT_FALSE(rig.link->scanning());
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Idle);
     const QStringList lines = rig.link->deviceLines();
     EXPECT_EQ(lines.size(), 11);
     EXPECT_EQ(listed.count(), 11);
@@ -43,7 +44,7 @@ TEST(LinkScan, NoAdapterGivesMessage75AtOnce)
     rig.link->cmdScan_Click();
     rig.link->pause(100);
     EXPECT_EQ(rig.messages, QList<int>{75});
-    EXPECT_EQ(rig.link->view().scanCaption, QStringLiteral("Scan"));
+    EXPECT_FALSE(rig.link->scanning());
     EXPECT_LT(t.elapsed(), 1000);
 }
 
@@ -59,31 +60,31 @@ TEST(LinkConnect, FromTheListAndAgainWithoutIt)
         if (rig.link->deviceLines().at(i).contains(d.address))
             row = i;
     ASSERT_GE(row, 0);
-    rig.link->cmdConnectB_Click(row);
+    rig.link->connectChosen(row);
     ASSERT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
     EXPECT_EQ(rig.link->state().DeviceAddress, d.address);
     EXPECT_EQ(rig.link->state().DeviceName, d.name);
-    EXPECT_EQ(rig.link->view().connectBCaption, rig.texts.caption(52));
-    EXPECT_EQ(rig.link->view().logText, rig.texts.caption(53) + d.address);
-    EXPECT_FALSE(rig.link->view().scanEnabled);
-    EXPECT_TRUE(rig.link->view().windowHidden);
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Ready);
+    ASSERT_EQ(rig.eventsOf(LinkEvent::Kind::Ready).size(), 1);
+    EXPECT_EQ(rig.eventsOf(LinkEvent::Kind::Ready).first().address, d.address);
     EXPECT_TRUE(rig.link->state().CommandChannelReady);
     EXPECT_TRUE(rig.link->state().DataChannelReady);
 
-    // The window's button now disconnects; the address stays for the next press.
-    rig.link->cmdConnectB_Click(-1);
+    // The user's disconnect keeps the address for the next connect.
+    rig.link->BLEDisconnect(false);
     EXPECT_FALSE(rig.link->isConnected());
-    EXPECT_EQ(rig.link->view().connectBCaption, rig.texts.caption(50));
-    EXPECT_EQ(rig.link->view().waitText, rig.texts.caption(51));
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Disconnected);
+    EXPECT_TRUE(rig.link->userDisconnected());
     EXPECT_TRUE(rig.link->deviceLines().isEmpty());
-    rig.link->cmdConnectB_Click(-1);
+    rig.link->connectChosen(-1);
     EXPECT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
 
     // The main window's Disconnect forgets the device.
     rig.link->BLEDisconnect(true);
     EXPECT_TRUE(rig.link->state().DeviceAddress.isEmpty());
-    rig.link->cmdConnectB_Click(-1);
+    rig.link->connectChosen(-1);
     EXPECT_EQ(rig.messages, QList<int>{79});
+    EXPECT_EQ(rig.events.last().kind, LinkEvent::Kind::NothingChosen);
 }
 
 TEST(LinkConnect, ProbeServiceInstrumentNeedsUnfilteredDiscovery)
@@ -108,9 +109,10 @@ TEST(LinkConnect, IncompleteDiscoveryReconnectsOnceThenGivesUp)
     EXPECT_LT(t.elapsed(), 2 * 4000 + 3000);
     EXPECT_EQ(rig.client.operationLog().filter(QStringLiteral("connect ")).size(), 2);
     EXPECT_TRUE(rig.logLines().contains(QStringLiteral("REconnect")));
-    EXPECT_TRUE(rig.link->view().reconnectShown);
-    EXPECT_EQ(rig.link->view().logText, rig.texts.message(78));
+    ASSERT_EQ(rig.eventsOf(LinkEvent::Kind::AttemptIncomplete).size(), 2);
+    EXPECT_EQ(rig.eventsOf(LinkEvent::Kind::AttemptIncomplete).last().name, d.name);
     EXPECT_FALSE(rig.link->isConnected());
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Lost);
     EXPECT_EQ(failed.count(), 1);
 }
 
@@ -135,18 +137,21 @@ TEST(LinkConnect, OfflineKeepsTheAddressAndOffersReConnect)
     rig.client.dropLink();
     ASSERT_TRUE(lost.wait(1000));
     EXPECT_TRUE(lost.at(0).at(2).toBool());
-    EXPECT_TRUE(rig.link->state().WentOffline);
-    EXPECT_FALSE(rig.link->state().Connected);
+    EXPECT_TRUE(rig.link->wentOffline());
+    EXPECT_FALSE(rig.link->isConnected());
     EXPECT_FALSE(rig.link->state().CommandChannelReady);
     EXPECT_EQ(rig.link->state().DeviceAddress, rig.def(DeviceModel::ThicknessB).address);
-    EXPECT_EQ(rig.link->view().mainConnectCaption, rig.texts.caption(54));
-    EXPECT_EQ(rig.link->view().waitText, rig.texts.message(72));
-    EXPECT_EQ(rig.link->view().logText, QStringLiteral("Disconnected 0 (Offline)"));
-    EXPECT_EQ(rig.link->view().reconnectCaption, QStringLiteral("Reconnect ") + rig.def(DeviceModel::ThicknessB).name);
-    EXPECT_FALSE(rig.link->Verbindungscheck());
+    const QList<LinkEvent> down = rig.eventsOf(LinkEvent::Kind::Down);
+    ASSERT_EQ(down.size(), 1);
+    EXPECT_TRUE(down.first().offline);
+    EXPECT_FALSE(down.first().userDisconnect);
+    EXPECT_EQ(down.first().reason, 0);
+    EXPECT_EQ(down.first().text, QStringLiteral("Offline"));
+    EXPECT_EQ(down.first().name, rig.def(DeviceModel::ThicknessB).name);
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Lost);
     rig.link->Reconnect();
     EXPECT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
-    EXPECT_FALSE(rig.link->state().WentOffline);
+    EXPECT_FALSE(rig.link->wentOffline());
 }
 
 // The connection lifecycle's allowed changes, and the ones that mean a fault.
@@ -164,8 +169,75 @@ TEST(ConnectionState, TransitionsInOnePlace)
         {S::Disconnected, S::Lost, false},       {S::Disconnecting, S::Lost, false},
         {S::Disconnecting, S::Ready, false},     {S::Disconnecting, S::Disconnecting, false},
         {S::Ready, S::Disconnected, false},      {S::Ready, S::Discovering, false},
+        // A scan only without a link; it ends where it began or in an attempt.
+        {S::Idle, S::ScanStarting, true},        {S::ScanStarting, S::Scanning, true},
+        {S::Scanning, S::Disconnected, true},    {S::Scanning, S::Connecting, true},
+        {S::Lost, S::ScanStarting, true},        {S::ScanStarting, S::Idle, true},
+        {S::Ready, S::ScanStarting, false},      {S::Connecting, S::ScanStarting, false},
+        {S::Scanning, S::Ready, false},          {S::Scanning, S::Discovering, false},
+        // A subscription request is a stretch of a link that is up.
+        {S::Ready, S::Subscribing, true},        {S::Subscribing, S::Ready, true},
+        {S::Subscribing, S::Lost, true},         {S::Subscribing, S::Disconnecting, true},
+        {S::Idle, S::Subscribing, false},        {S::Lost, S::Subscribing, false},
+        {S::Discovering, S::Subscribing, false}, {S::Subscribing, S::Discovering, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConnectionTransitionAllowed(c.from, c.to), c.allowed)
             << ConnectionStateName(c.from).toStdString() << " -> " << ConnectionStateName(c.to).toStdString();
+}
+
+// Scanning is part of the one state: it returns to where it began, so the
+// user's disconnect still reads "Getrennt" after a scan.
+TEST(ConnectionState, ScanReturnsToTheStateBefore)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.connect(DeviceModel::ThicknessA));
+    rig.link->BLEDisconnect(false);
+    ASSERT_EQ(rig.link->connectionState(), ConnectionState::Disconnected);
+    QSignalSpy states(rig.link.get(), &Link::connectionStateChanged);
+    rig.link->cmdScan_Click();
+    EXPECT_TRUE(rig.link->scanning());
+    rig.link->pause(200);
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Scanning);
+    rig.link->cmdScan_Click();
+    EXPECT_FALSE(rig.link->scanning());
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Disconnected);
+    rig.link->pause(50);
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Disconnected);
+    ASSERT_EQ(states.count(), 3);
+    EXPECT_EQ(states.at(0).at(0).value<ConnectionState>(), ConnectionState::ScanStarting);
+    EXPECT_EQ(states.at(1).at(0).value<ConnectionState>(), ConnectionState::Scanning);
+    EXPECT_TRUE(rig.link->userDisconnected());
+}
+
+// A failed read or write while the link is up ends as a lost link (from the
+// event loop): "ReConnect" is offered and brings it back; it is not taken
+// for the user's disconnect.
+TEST(LinkConnect, GattErrorWhileConnectedIsALostLink)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.connect(DeviceModel::ThicknessA));
+    QSignalSpy lost(rig.link.get(), &Link::linkLost);
+    QSignalSpy connected(rig.link.get(), &Link::connectedChanged);
+    Q_EMIT rig.client.error(2001, QStringLiteral("GATT error 1"));
+    EXPECT_FALSE(rig.link->isConnected());
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Lost);
+    ASSERT_EQ(lost.count(), 1);
+    EXPECT_TRUE(lost.at(0).at(2).toBool());
+    ASSERT_EQ(connected.count(), 1);
+    EXPECT_FALSE(connected.at(0).at(0).toBool());
+    EXPECT_TRUE(rig.link->wentOffline());
+    EXPECT_FALSE(rig.link->state().DeviceAddress.isEmpty());
+    ASSERT_EQ(rig.eventsOf(LinkEvent::Kind::Down).size(), 1);
+    EXPECT_TRUE(rig.eventsOf(LinkEvent::Kind::Down).first().offline);
+    EXPECT_FALSE(rig.eventsOf(LinkEvent::Kind::Down).first().userDisconnect);
+    EXPECT_TRUE(rig.eventsOf(LinkEvent::Kind::UserDisconnected).isEmpty());
+    // The disconnect that follows tells nothing new.
+    rig.link->pause(200);
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_EQ(rig.eventsOf(LinkEvent::Kind::Down).size(), 1);
+    EXPECT_EQ(rig.link->connectionState(), ConnectionState::Lost);
+    rig.link->Reconnect();
+    EXPECT_EQ(rig.link->waitConnected(5000), WaitOutcome::Done);
+    EXPECT_FALSE(rig.link->wentOffline());
 }

@@ -353,7 +353,7 @@ protected:
     qint64 elapsed() const { return clock.elapsed(); }
     bool subscribedOrDown() const
     {
-        return rig.link->state().MeasureSubscribed || !rig.link->state().Connected;
+        return rig.link->state().MeasureSubscribed || !rig.link->isConnected();
     }
 };
 
@@ -447,11 +447,12 @@ TEST_F(SessionFaults, LinkLostDuringFileReadout)
     EXPECT_LT(elapsed(), 3000);
     EXPECT_EQ(rig.store.countRows(0), 0);
     EXPECT_TRUE(rig.link->state().DataBuffer.isEmpty());
-    EXPECT_FALSE(rig.link->state().Connected);
-    EXPECT_TRUE(rig.link->state().WentOffline);
+    EXPECT_FALSE(rig.link->isConnected());
+    EXPECT_TRUE(rig.link->wentOffline());
     EXPECT_FALSE(rig.link->state().MeasureSubscribed);
     EXPECT_FALSE(rig.link->state().DeviceAddress.isEmpty());
-    EXPECT_EQ(rig.link->view().mainConnectCaption, rig.texts.caption(54));
+    ASSERT_FALSE(rig.eventsOf(LinkEvent::Kind::Down).isEmpty());
+    EXPECT_TRUE(rig.eventsOf(LinkEvent::Kind::Down).last().offline);
     EXPECT_TRUE(rig.messages.contains(72)); // the cause: out of range
     EXPECT_EQ(lost.count(), 1);
     // "ReConnect" brings the link back without a new scan and lists the memories again.
