@@ -182,7 +182,9 @@ ReconnectResult Application::reconnect()
     const LinkLimits& limits = m_link->limits();
     const WaitOutcome o = m_link->waitConnected(limits.reconnectPauseMs + limits.connectWaitMs);
     if (o != WaitOutcome::Done) {
-        r.outcome = o == WaitOutcome::Timeout ? ReconnectOutcome::Timeout : ReconnectOutcome::Failed;
+        r.outcome = o == WaitOutcome::Timeout     ? ReconnectOutcome::Timeout
+                    : o == WaitOutcome::Cancelled ? ReconnectOutcome::Cancelled
+                                                  : ReconnectOutcome::Failed;
         return r;
     }
     // A scan left running would hold the radio.

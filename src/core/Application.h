@@ -56,6 +56,7 @@ enum class ReconnectOutcome {
     Timeout,  // the instrument did not come back within the bound
     Failed,   // the attempt failed or the link went down again
     NoDevice, // no instrument to reconnect to
+    Cancelled, // the user disconnected (or left) while it ran
 };
 struct ReconnectResult {
     ReconnectOutcome outcome = ReconnectOutcome::NoDevice;

@@ -189,6 +189,11 @@ void frmTransfer::reconnect()
         Q_EMIT sessionReady();
         return;
     }
+    if (r.outcome == ReconnectOutcome::Cancelled) {
+        // The user's disconnect has set the captions already.
+        Verbindungscheck();
+        return;
+    }
     if (m_link->isConnected())
         return;
     // The attempt ended without the instrument: the user can try again once

@@ -367,10 +367,15 @@ WaitOutcome Link::waitConnected(int timeoutMs)
         } else if (failed) {
             outcome = WaitOutcome::LinkLost;
             loop.quit();
+        } else if (userDisconnected()) {
+            // The user's disconnect (or the exit) ends the attempt at once.
+            outcome = WaitOutcome::Cancelled;
+            loop.quit();
         }
     };
     auto c1 = connect(this, &Link::stateChanged, &loop, check);
     auto c2 = connect(this, &Link::connectFailed, &loop, check);
+    auto c3 = connect(this, &Link::connectionStateChanged, &loop, check);
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (isConnected() && channelsReady()) {
         outcome = WaitOutcome::Done;
@@ -381,6 +386,7 @@ WaitOutcome Link::waitConnected(int timeoutMs)
     disconnect(c);
     disconnect(c1);
     disconnect(c2);
+    disconnect(c3);
     if (outcome == WaitOutcome::Timeout) {
         // Leave no half-open attempt behind.
         setConnectionState(ConnectionState::Lost);

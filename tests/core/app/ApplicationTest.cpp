@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace oxel;
@@ -88,4 +89,23 @@ TEST(ApplicationReconnect, InstrumentThatStaysAwayEndsWithinTheBoundAndCanBeRetr
     rig.client.instruments().first()->reachable = true;
     EXPECT_EQ(rig.app.reconnect().outcome, ReconnectOutcome::Ready);
     EXPECT_TRUE(rig.app.link().isConnected());
+}
+
+// The user's disconnect (or the program's exit) during the attempt ends its
+// wait at once instead of at the bound.
+TEST(ApplicationReconnect, UserDisconnectEndsTheAttempt)
+{
+    ReconnectRig rig;
+    ASSERT_TRUE(rig.connectedThenLost());
+    // An instrument that never answers the connect request.
+    rig.client.faults().silence(oxel::sim::Op::Connect);
+    const LinkLimits& limits = rig.app.link().limits();
+    QTimer::singleShot(limits.reconnectPauseMs + 50, &rig.app, [&] { rig.app.link().BLEDisconnect(true); });
+    QElapsedTimer t;
+    t.start();
+    const ReconnectResult r = rig.app.reconnect();
+    EXPECT_EQ(r.outcome, ReconnectOutcome::Cancelled);
+    EXPECT_LT(t.elapsed(), limits.reconnectPauseMs * 2 + limits.connectWaitMs / 2);
+    EXPECT_FALSE(rig.app.link().isConnected());
+    EXPECT_TRUE(rig.app.link().userDisconnected());
 }
