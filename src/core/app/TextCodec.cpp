@@ -30,24 +30,34 @@ QString DecodeWindows1252(const QByteArray& bytes)
 
 QByteArray EncodeWindows1252(const QString& text)
 {
-    // One byte per UTF-16 unit, written straight into the buffer (files of
-    // thousands of lines go through here).
-    QByteArray out(text.size(), Qt::Uninitialized);
+    // The code page equals Latin-1 except for 0x80..0x9F, so Latin-1 first
+    // (Qt's conversion is vectorised: files of thousands of lines go through
+    // here), then the characters that differ are mended: those of
+    // U+0080..U+009F and beyond U+00FF (which Latin-1 made '?').
+    if (text.isEmpty())
+        return QByteArray(0, Qt::Uninitialized);  // empty, never null, as always
+    QByteArray out = text.toLatin1();
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    // One pass without a branch per character to find out whether any differs.
+    unsigned differs = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        differs |= unsigned(s[i] - 0x80u < 0x20u) | unsigned(s[i] > 0xFFu);
+    if (!differs)
+        return out;
     char* p = out.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            *p++ = static_cast<char>(u);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
             continue;
-        }
         char mapped = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kCp1252High[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
+        for (int k = 0; k < 32; ++k) {
+            if (kCp1252High[k] == u) {
+                mapped = static_cast<char>(0x80 + k);
                 break;
             }
         }
-        *p++ = mapped;
+        p[i] = mapped;
     }
     return out;
 }

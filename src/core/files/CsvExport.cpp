@@ -49,6 +49,11 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
     out += crlf;
 
     const int t = store.TableIndex;
+    const QChar point = DecimalSeparator();
+    auto appendValue = [&](double value, const QString& unit) {
+        AppendFormattedValue(out, value, unit, id, point);
+        out += semi;
+    };
     int row = 1;
     auto ended = [&](int i) {
         if (i > MeasurementStore::MaxRows)
@@ -63,10 +68,14 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
         for (int k = 0; k < n && !ended(row); ++k, ++row) {
             const MeasurementRow& r = store.row(t, row);
             if (k == 0) {
-                out += QLatin1Char(' ') + r.DateText + QLatin1Char(' ') + r.TimeText + semi;
+                out += QLatin1Char(' ');
+                out += r.DateText;
+                out += QLatin1Char(' ');
+                out += r.TimeText;
+                out += semi;
                 unit = r.Unit;
             }
-            out += FormatValue(r.Value, r.Unit, id).FormattedValue + semi;
+            appendValue(r.Value, r.Unit);
             sum += r.Value;
             mn = std::min(mn, r.Value);
             mx = std::max(mx, r.Value);
@@ -75,11 +84,11 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
         for (int k = count; k < n; ++k)
             out += semi;
         if (options.minimum)
-            out += FormatValue(mn, unit, id).FormattedValue + semi;
+            appendValue(mn, unit);
         if (options.maximum)
-            out += FormatValue(mx, unit, id).FormattedValue + semi;
+            appendValue(mx, unit);
         if (options.mean)
-            out += FormatValue(sum / count, unit, id).FormattedValue + semi;
+            appendValue(sum / count, unit);
         out += crlf;
     }
     out += crlf;

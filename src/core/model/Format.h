@@ -20,6 +20,11 @@ struct FormatResult {
 // format with that many decimals, at most 15), or "Stat". Pure: the result
 // depends on the arguments only.
 FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity& id);
+// FormatValue(value, unit, id).FormattedValue appended to `out`, with `point`
+// as the decimal separator (DecimalSeparator() gives FormatValue's): for the
+// writers of files with thousands of values, which look the separator up once
+// and need no string per value.
+void AppendFormattedValue(QString& out, double value, QStringView unit, const DeviceIdentity& id, QChar point);
 
 // The rounding of FormatValue without the text (the decoders need only the
 // value). decimals receives the decimals chosen, -1 when no rule applied (then

@@ -1,5 +1,6 @@
 #include "reports/ReportText.h"
 
+#include "app/AppInfo.h"
 #include "app/DateText.h"
 #include "app/Texts.h"
 #include "model/Format.h"
@@ -18,22 +19,36 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 bool blankText(const QString& s) { return s.isEmpty() || s == QLatin1String(" "); }
 
-int leadingBlanks(const QString& s)
+// Prefix + text right-aligned in `width` columns (Ausrichten), with extra
+// blanks when it would otherwise follow fewer than three blanks (long numbers
+// or values must not run into their left neighbour).
+void appendGapped(QString& line, QStringView text, int width, int blanksBefore)
 {
-    int n = 0;
-    while (n < s.size() && s.at(n) == QLatin1Char(' '))
-        ++n;
-    return n;
+    const qsizetype pad = text.size() < width ? width - text.size() : 0;
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead) == QLatin1Char(' '))
+        ++lead;
+    const qsizetype have = blanksBefore + pad + lead;
+    if (have < 3 && lead < text.size())
+        line.resize(line.size() + (3 - have), QLatin1Char(' '));
+    if (pad > 0)
+        line.resize(line.size() + pad, QLatin1Char(' '));
+    line.append(text);
 }
 
-// Prefix + text, with extra blanks when the text would otherwise follow fewer
-// than three blanks (long numbers or values must not run into their left neighbour).
-void appendGapped(QString& line, const QString& text, int blanksBefore)
+// The digits of n as QString::number writes them, ending at `end`.
+QStringView numberText(char16_t* end, int n)
 {
-    const int have = blanksBefore + leadingBlanks(text);
-    if (have < 3 && leadingBlanks(text) < text.size())
-        line += QString(3 - have, QLatin1Char(' '));
-    line += text;
+    char16_t* p = end;
+    unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(n))
+                                 : static_cast<unsigned long long>(n);
+    do {
+        *--p = char16_t(u'0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (n < 0)
+        *--p = u'-';
+    return QStringView(p, end);
 }
 
 void appendStatLines(QString& out, const QStringList& lines)
@@ -64,9 +79,9 @@ void appendBlanks(QString& out, qsizetype n)
 }
 
 // Appends the row's line to `out` (the report's table is thousands of these:
-// built in place, without a string per piece).
+// built in place, without a string per piece). `point`: DecimalSeparator().
 void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id,
-                    const QLocale& dateLocale)
+                    const QLocale& dateLocale, QChar point)
 {
     const qsizetype start = out.size();
     if (dateLayout) {
@@ -91,9 +106,18 @@ void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, cons
     int trailing = 0;
     while (start + trailing < out.size() && out.at(out.size() - 1 - trailing) == QLatin1Char(' '))
         ++trailing;
-    appendGapped(out, Ausrichten(5, QString::number(r.Number)), trailing);
+    char16_t digits[24];
+    appendGapped(out, numberText(digits + 24, r.Number), 5, trailing);
     out.append(QLatin1Char(' '));
-    appendGapped(out, FormatValue(r.Value, r.Unit, id).FormattedValue, 1);
+    // The value comes right-aligned in its 11 columns; it has its three
+    // blanks unless it fills ten of them or more.
+    const qsizetype at = out.size();
+    AppendFormattedValue(out, r.Value, r.Unit, id, point);
+    qsizetype lead = 0;
+    while (at + lead < out.size() && out.at(at + lead) == QLatin1Char(' '))
+        ++lead;
+    if (1 + lead < 3 && at + lead < out.size())
+        out.insert(at, QLatin1String("  ", 3 - (1 + lead)));
     out.append(QLatin1Char(' '));
     const int unitWidth = dateLayout ? 5 : 4;
     const QStringView unit = QStringView(r.Unit).trimmed();
@@ -108,7 +132,7 @@ void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, cons
 QString ReportValueRow(const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id, const QLocale& dateLocale)
 {
     QString line;
-    appendValueRow(line, r, dateLayout, id, dateLocale);
+    appendValueRow(line, r, dateLayout, id, dateLocale, DecimalSeparator());
     return line;
 }
 
@@ -214,11 +238,12 @@ QString BuildReportText(QChar mode, ReportInputs& in)
     const int t = in.store.TableIndex;
     const QLocale dateLocale = in.texts.dateLocale();
     out.reserve(out.size() + 64 * MeasurementStore::MaxRows);
+    const QChar point = DecimalSeparator();
     for (int i = 1; i <= MeasurementStore::MaxRows; ++i) {
         const MeasurementRow& r = in.store.row(t, i);
         if (r.Value == 0 && r.Number <= 0)
             break;
-        appendValueRow(out, r, dateLayout, in.id, dateLocale);
+        appendValueRow(out, r, dateLayout, in.id, dateLocale, point);
         out += kCrLf;
     }
     return out;
