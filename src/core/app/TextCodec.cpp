@@ -39,11 +39,14 @@ QByteArray EncodeWindows1252(const QString& text)
     QByteArray out = text.toLatin1();
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    // One pass without a branch per character to find out whether any differs.
-    unsigned differs = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        differs |= unsigned(s[i] - 0x80u < 0x20u) | unsigned(s[i] > 0xFFu);
-    if (!differs)
+    // One pass without a branch per character (vectorised by the compiler) to
+    // find out whether any differs.
+    char16_t beyond = 0, control = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        beyond |= char16_t(s[i] & 0xFF00u);
+        control |= char16_t((s[i] & 0xFFE0u) == 0x80u);
+    }
+    if (!beyond && !control)
         return out;
     char* p = out.data();
     for (qsizetype i = 0; i < n; ++i) {

@@ -50,9 +50,11 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
 
     const int t = store.TableIndex;
     const QChar point = DecimalSeparator();
+    // Each line is built on the stack and appended at once.
+    LineBuffer line;
     auto appendValue = [&](double value, const QString& unit) {
-        AppendFormattedValue(out, value, unit, id, point);
-        out += semi;
+        AppendFormattedValue(line, value, unit, id, point);
+        line.append(u';');
     };
     int row = 1;
     auto ended = [&](int i) {
@@ -65,14 +67,15 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
         double sum = 0, mn = 999999, mx = -999999;
         int count = 0;
         QString unit;
+        line.clear();
         for (int k = 0; k < n && !ended(row); ++k, ++row) {
             const MeasurementRow& r = store.row(t, row);
             if (k == 0) {
-                out += QLatin1Char(' ');
-                out += r.DateText;
-                out += QLatin1Char(' ');
-                out += r.TimeText;
-                out += semi;
+                line.append(u' ');
+                AppendText(line, r.DateText);
+                line.append(u' ');
+                AppendText(line, r.TimeText);
+                line.append(u';');
                 unit = r.Unit;
             }
             appendValue(r.Value, r.Unit);
@@ -82,14 +85,16 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
             ++count;
         }
         for (int k = count; k < n; ++k)
-            out += semi;
+            line.append(u';');
         if (options.minimum)
             appendValue(mn, unit);
         if (options.maximum)
             appendValue(mx, unit);
         if (options.mean)
             appendValue(sum / count, unit);
-        out += crlf;
+        line.append(u'\r');
+        line.append(u'\n');
+        out += TextOf(line);
     }
     out += crlf;
     return out;

@@ -207,15 +207,14 @@ QString GeneralFixed(double value, int decimals, QChar point)
 }
 
 // Ausrichten(kWidth, text) appended.
-void AppendRightAligned(QString& out, QStringView text)
+void AppendRightAligned(LineBuffer& out, QStringView text)
 {
-    if (text.size() < kWidth)
-        out.resize(out.size() + (kWidth - text.size()), QLatin1Char(' '));
-    out.append(text);
+    AppendBlanks(out, kWidth - text.size());
+    AppendText(out, text);
 }
 
 // FormatValue's text for a value rounded by RoundedDisplayValue.
-void AppendValueText(QString& out, double value, double rounded, int decimals, QChar point)
+void AppendValueText(LineBuffer& out, double value, double rounded, int decimals, QChar point)
 {
     if (decimals >= 0) {
         if (rounded == 0.0)
@@ -364,11 +363,13 @@ FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity
 {
     FormatResult out;
     out.RoundedValue = RoundedDisplayValue(value, unit, id, &out.decimals);
-    AppendValueText(out.FormattedValue, value, out.RoundedValue, out.decimals, DecimalSeparator(QLocale()));
+    LineBuffer text;
+    AppendValueText(text, value, out.RoundedValue, out.decimals, DecimalSeparator(QLocale()));
+    out.FormattedValue = TextOf(text).toString();
     return out;
 }
 
-void AppendFormattedValue(QString& out, double value, QStringView unit, const DeviceIdentity& id, QChar point)
+void AppendFormattedValue(LineBuffer& out, double value, QStringView unit, const DeviceIdentity& id, QChar point)
 {
     int decimals = -1;
     const double rounded = RoundedDisplayValue(value, unit, id, &decimals);

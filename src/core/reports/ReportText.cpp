@@ -9,8 +9,6 @@
 
 #include <QTime>
 
-#include <algorithm>
-
 namespace oxel {
 
 namespace {
@@ -22,7 +20,7 @@ bool blankText(const QString& s) { return s.isEmpty() || s == QLatin1String(" ")
 // Prefix + text right-aligned in `width` columns (Ausrichten), with extra
 // blanks when it would otherwise follow fewer than three blanks (long numbers
 // or values must not run into their left neighbour).
-void appendGapped(QString& line, QStringView text, int width, int blanksBefore)
+void appendGapped(LineBuffer& line, QStringView text, int width, qsizetype blanksBefore)
 {
     const qsizetype pad = text.size() < width ? width - text.size() : 0;
     qsizetype lead = 0;
@@ -30,10 +28,9 @@ void appendGapped(QString& line, QStringView text, int width, int blanksBefore)
         ++lead;
     const qsizetype have = blanksBefore + pad + lead;
     if (have < 3 && lead < text.size())
-        line.resize(line.size() + (3 - have), QLatin1Char(' '));
-    if (pad > 0)
-        line.resize(line.size() + pad, QLatin1Char(' '));
-    line.append(text);
+        AppendBlanks(line, 3 - have);
+    AppendBlanks(line, pad);
+    AppendText(line, text);
 }
 
 // The digits of n as QString::number writes them, ending at `end`.
@@ -68,63 +65,54 @@ QString limitText(const QString& text, double value)
 
 namespace {
 
-void appendBlanks(QString& out, qsizetype n)
-{
-    static const QString blanks(64, QLatin1Char(' '));
-    while (n > 0) {
-        const qsizetype k = std::min<qsizetype>(n, blanks.size());
-        out.append(QStringView(blanks).left(k));
-        n -= k;
-    }
-}
-
 // Appends the row's line to `out` (the report's table is thousands of these:
-// built in place, without a string per piece). `point`: DecimalSeparator().
+// built on the stack, then appended at once). `point`: DecimalSeparator().
 void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id,
                     const QLocale& dateLocale, QChar point)
 {
-    const qsizetype start = out.size();
+    LineBuffer line;
     if (dateLayout) {
         // The row's own date and time texts: they are the time stamp in the
         // short-date / long-time form, and value memories carry only the texts.
         const QStringView date = QStringView(r.DateText).trimmed();
         const QStringView time = QStringView(r.TimeText).trimmed();
         if (!date.isEmpty()) {
-            out.append(date);
+            AppendText(line, date);
             if (!time.isEmpty())
-                out.append(QLatin1Char(' '));
+                line.append(u' ');
         }
-        out.append(time);
+        AppendText(line, time);
         if (date.isEmpty() && time.isEmpty() && r.Timestamp.isValid())
-            out.append(DateTimeText(r.Timestamp, dateLocale));
+            AppendText(line, DateTimeText(r.Timestamp, dateLocale));
         // Blanks up to 25 counted over " " + date + " " + time as they stand.
-        appendBlanks(out, 25 - (2 + r.DateText.size() + r.TimeText.size()));
+        AppendBlanks(line, 25 - (2 + r.DateText.size() + r.TimeText.size()));
     } else {
-        out.append(r.TimeText);
-        appendBlanks(out, 6);
+        AppendText(line, r.TimeText);
+        AppendBlanks(line, 6);
     }
-    int trailing = 0;
-    while (start + trailing < out.size() && out.at(out.size() - 1 - trailing) == QLatin1Char(' '))
+    qsizetype trailing = 0;
+    while (trailing < line.size() && line[line.size() - 1 - trailing] == u' ')
         ++trailing;
     char16_t digits[24];
-    appendGapped(out, numberText(digits + 24, r.Number), 5, trailing);
-    out.append(QLatin1Char(' '));
+    appendGapped(line, numberText(digits + 24, r.Number), 5, trailing);
+    line.append(u' ');
     // The value comes right-aligned in its 11 columns; it has its three
     // blanks unless it fills ten of them or more.
-    const qsizetype at = out.size();
-    AppendFormattedValue(out, r.Value, r.Unit, id, point);
+    const qsizetype at = line.size();
+    AppendFormattedValue(line, r.Value, r.Unit, id, point);
     qsizetype lead = 0;
-    while (at + lead < out.size() && out.at(at + lead) == QLatin1Char(' '))
+    while (at + lead < line.size() && line[at + lead] == u' ')
         ++lead;
-    if (1 + lead < 3 && at + lead < out.size())
-        out.insert(at, QLatin1String("  ", 3 - (1 + lead)));
-    out.append(QLatin1Char(' '));
+    if (1 + lead < 3 && at + lead < line.size())
+        line.insert(line.begin() + at, 3 - (1 + lead), u' ');
+    line.append(u' ');
     const int unitWidth = dateLayout ? 5 : 4;
     const QStringView unit = QStringView(r.Unit).trimmed();
-    out.append(unit.left(unitWidth));
-    appendBlanks(out, unitWidth - unit.size());
-    out.append(QLatin1Char(' '));
-    out.append(r.TypeCode);
+    AppendText(line, unit.left(unitWidth));
+    AppendBlanks(line, unitWidth - unit.size());
+    line.append(u' ');
+    AppendText(line, r.TypeCode);
+    out.append(TextOf(line));
 }
 
 } // namespace
