@@ -369,11 +369,12 @@ FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity
     return out;
 }
 
-void AppendFormattedValue(LineBuffer& out, double value, QStringView unit, const DeviceIdentity& id, QChar point)
+double AppendFormattedValue(LineBuffer& out, double value, QStringView unit, const DeviceIdentity& id, QChar point)
 {
     int decimals = -1;
     const double rounded = RoundedDisplayValue(value, unit, id, &decimals);
     AppendValueText(out, value, rounded, decimals, point);
+    return rounded;
 }
 
 } // namespace oxel

@@ -36,8 +36,8 @@ inline QStringView TextOf(const LineBuffer& line) { return QStringView(line.data
 // FormatValue(value, unit, id).FormattedValue appended to `out`, with `point`
 // as the decimal separator (DecimalSeparator() gives FormatValue's): for the
 // writers of files with thousands of values, which look the separator up once
-// and need no string per value.
-void AppendFormattedValue(LineBuffer& out, double value, QStringView unit, const DeviceIdentity& id, QChar point);
+// and need no string per value. Returns FormatValue's RoundedValue.
+double AppendFormattedValue(LineBuffer& out, double value, QStringView unit, const DeviceIdentity& id, QChar point);
 
 // The rounding of FormatValue without the text (the decoders need only the
 // value). decimals receives the decimals chosen, -1 when no rule applied (then

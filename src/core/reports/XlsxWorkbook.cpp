@@ -1,10 +1,13 @@
 #include "reports/XlsxWorkbook.h"
 
+#include "app/AppInfo.h"
 #include "app/Texts.h"
 #include "model/Format.h"
 
 #include <QByteArray>
 #include <QLocale>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -70,20 +73,31 @@ private:
     {
         if (row < 1 || col < 1 || text.isEmpty())
             return; // writing an empty text leaves a new cell empty
-        m_plan.cells[{row, col}].value = text.left(kMaxCellText);
+        cellAt(row, col).value = text.left(kMaxCellText);
     }
     void put(int row, int col, double number)
     {
         // A spreadsheet cell cannot hold NaN or infinity; such a cell stays empty.
         if (row < 1 || col < 1 || !std::isfinite(number))
             return;
-        m_plan.cells[{row, col}].value = number;
+        cellAt(row, col).value = number;
     }
     void format(int row, int col, const QString& numberFormat)
     {
         if (row < 1 || col < 1 || numberFormat.isEmpty())
             return;
-        m_plan.cells[{row, col}].numberFormat = numberFormat;
+        cellAt(row, col).numberFormat = numberFormat;
+    }
+    // The cell at (row, col), made when missing. The sheet is laid out row by
+    // row, left to right, so a new cell nearly always goes after the last one:
+    // placed there without a search (thousands of rows of five cells).
+    PlannedCell& cellAt(int row, int col)
+    {
+        const std::pair<int, int> key{row, col};
+        auto& cells = m_plan.cells;
+        if (cells.empty() || std::prev(cells.end())->first < key)
+            return cells.emplace_hint(cells.end(), key, PlannedCell())->second;
+        return cells[key];
     }
     double number(int row, int col) const
     {
@@ -220,9 +234,13 @@ void PlanBuilder::valueTable()
     // than the rest of the plan.
     const QString point = locale.decimalPoint();
     const QString minus = locale.negativeSign();
+    const QChar shownPoint = DecimalSeparator(locale);
+    LineBuffer shown;
     auto cellNumber = [&](double value, const QString& unit) {
-        const FormatResult f = FormatValue(value, unit, m_in.identity);
-        const QString text = f.FormattedValue.trimmed();
+        // The text FormatValue shows, built without a string of its own.
+        shown.clear();
+        const double rounded = AppendFormattedValue(shown, value, unit, m_in.identity, shownPoint);
+        const QStringView text = TextOf(shown).trimmed();
         // Plain digits with one decimal separator are read directly; anything
         // else (group separators, exponents) goes through the locale.
         if (point.size() == 1 && minus.size() == 1 && !text.isEmpty() && text.size() < 40) {
@@ -240,17 +258,18 @@ void PlanBuilder::valueTable()
                 else
                     plain = false;
             }
-            double shown = 0.0;
+            double read = 0.0;
             if (plain && ascii[n - 1] != '.' && ascii[n - 1] != '-'
-                && std::from_chars(ascii, ascii + n, shown).ec == std::errc())
-                return shown;
+                && std::from_chars(ascii, ascii + n, read).ec == std::errc())
+                return read;
         }
         bool ok = false;
-        const double shown = locale.toDouble(text, &ok);
-        return ok ? shown : f.RoundedValue;
+        const double read = locale.toDouble(text, &ok);
+        return ok ? read : rounded;
     };
 
     int count = 0;
+    QString stamp;
     if (m_trace) {
         if (m_in.trace) {
             const WorkbookTrace& t = *m_in.trace;
@@ -270,7 +289,11 @@ void PlanBuilder::valueTable()
             if (row.isEmpty())
                 break;
             const int r = first + count;
-            put(r, A, QStringLiteral(" ") + row.DateText + QStringLiteral(" ") + row.TimeText);
+            // " date time" in one allocation
+            stamp.reserve(2 + row.DateText.size() + row.TimeText.size());
+            stamp = QLatin1Char(' ');
+            stamp.append(row.DateText).append(QLatin1Char(' ')).append(row.TimeText);
+            put(r, A, stamp);
             put(r, B, double(row.Number));
             put(r, C, cellNumber(row.Value, row.Unit));
             put(r, D, row.Unit.left(10));
@@ -319,7 +342,7 @@ void PlanBuilder::chart()
         const QString ref = QStringLiteral("=$B$") + QString::number(sourceRow);
         const double cached = number(sourceRow, B);
         for (int r = first; r <= last; ++r) {
-            PlannedCell& c = m_plan.cells[{r, helper}];
+            PlannedCell& c = cellAt(r, helper);
             c.formula = ref;
             c.value = cached;
         }
@@ -694,18 +717,28 @@ QString WritePlan(const WorkbookPlan& plan, const QString& path)
         col = next;
     }
 
+    // Texts go to the library as UTF-8 through one buffer (thousands of cells).
+    // Stateless: a broken surrogate at the end of one text is not carried into the next.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    QVarLengthArray<char, 512> bytes;
+    auto utf8Of = [&](const QString& text) {
+        bytes.resize(utf8.requiredSpace(text.size()) + 1);
+        char* end = utf8.appendToBuffer(bytes.data(), text);
+        *end = '\0';
+        return bytes.constData();
+    };
     for (const auto& [pos, cell] : plan.cells) {
         const lxw_row_t r = lxw_row_t(pos.first - 1);
         const lxw_col_t c = lxw_col_t(pos.second - 1);
-        lxw_format* f = formatFor(cell.numberFormat);
+        lxw_format* f = cell.numberFormat.isEmpty() ? base : formatFor(cell.numberFormat);
         lxw_error e = LXW_NO_ERROR;
         if (!cell.formula.isEmpty()) {
             const double cached = std::holds_alternative<double>(cell.value) ? std::get<double>(cell.value) : 0.0;
-            e = worksheet_write_formula_num(ws, r, c, cell.formula.toUtf8().constData(), f, cached);
+            e = worksheet_write_formula_num(ws, r, c, utf8Of(cell.formula), f, cached);
         } else if (std::holds_alternative<double>(cell.value)) {
             e = worksheet_write_number(ws, r, c, std::get<double>(cell.value), f);
         } else if (std::holds_alternative<QString>(cell.value)) {
-            e = worksheet_write_string(ws, r, c, std::get<QString>(cell.value).toUtf8().constData(), f);
+            e = worksheet_write_string(ws, r, c, utf8Of(std::get<QString>(cell.value)), f);
         } else {
             e = worksheet_write_blank(ws, r, c, f);
         }
