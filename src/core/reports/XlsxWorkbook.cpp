@@ -17,6 +17,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <memory>
 #include <string>
@@ -486,16 +488,40 @@ std::map<int, QByteArray> ChartCaches(const WorkbookPlan& plan, int first, int l
 // 0), the thin-thin double line of the target, and an explicit "plot hidden
 // cells" (the line columns are hidden helpers; readers differ on what a
 // missing setting means). Only the chart part is compressed again; libzip
-// copies the other parts as they are.
-QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
+// copies the other parts as they are. The package is changed in memory, so
+// that the finished workbook is written to disk once.
+QString FinishChartPart(QByteArray& package, const WorkbookPlan& plan)
 {
     if (plan.series.empty())
         return QString();
 
-    int err = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &err);
-    if (!archive)
-        return QStringLiteral("Cannot reopen workbook (zip error %1)").arg(err);
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    // The source owns a copy (malloc'd, freed by libzip): writing the archive
+    // back clones parts of it, and libzip 1.7 may free what it cloned.
+    void* data = std::malloc(size_t(package.size()));
+    zip_source_t* memory = data ? zip_source_buffer_create(data, zip_uint64_t(package.size()), 1, &zerr) : nullptr;
+    if (!memory) {
+        std::free(data);
+        zip_error_fini(&zerr);
+        return QStringLiteral("Cannot reopen workbook (out of memory)");
+    }
+    std::memcpy(data, package.constData(), size_t(package.size()));
+    // Ours after the archive is closed: the finished package is read from it.
+    zip_source_keep(memory);
+    zip_t* archive = zip_open_from_source(memory, 0, &zerr);
+    if (!archive) {
+        const QString e = QStringLiteral("Cannot reopen workbook (zip error %1)").arg(zip_error_code_zip(&zerr));
+        zip_error_fini(&zerr);
+        zip_source_free(memory);
+        return e;
+    }
+    zip_error_fini(&zerr);
+    // Frees our hold on the memory source on every way out.
+    struct Release {
+        zip_source_t* s;
+        ~Release() { zip_source_free(s); }
+    } release{memory};
     const char* entry = "xl/charts/chart1.xml";
     zip_stat_t st;
     zip_stat_init(&st);
@@ -594,6 +620,17 @@ QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
         zip_discard(archive);
         return e;
     }
+    // The finished package, out of the memory source.
+    zip_stat_t done;
+    zip_stat_init(&done);
+    if (zip_source_stat(memory, &done) != 0 || !(done.valid & ZIP_STAT_SIZE) || zip_source_open(memory) != 0)
+        return QStringLiteral("Cannot read finished workbook");
+    QByteArray finished(qsizetype(done.size), Qt::Uninitialized);
+    const zip_int64_t taken = zip_source_read(memory, finished.data(), done.size);
+    zip_source_close(memory);
+    if (taken != zip_int64_t(done.size))
+        return QStringLiteral("Cannot read finished workbook");
+    package = std::move(finished);
     return QString();
 }
 
@@ -822,7 +859,7 @@ QString WritePlan(const WorkbookPlan& plan, const QString& path)
     lxw_error e = workbook_close(wb.release());
     if (e != LXW_NO_ERROR)
         return LxwError(e);
-    return FinishChartPart(path, plan);
+    return QString();
 }
 
 } // namespace
@@ -895,7 +932,28 @@ WorkbookPlan PlanWorkbook(const WorkbookInput& input, const Texts& texts)
 
 QString WriteWorkbook(const WorkbookPlan& plan, const QString& path)
 {
-    return WriteFileAtomically(path, [&](const QString& scratch) { return WritePlan(plan, scratch); });
+    if (plan.series.empty())
+        return WriteFileAtomically(path, [&](const QString& scratch) { return WritePlan(plan, scratch); });
+    // With a chart the library's package gets its last details in memory and
+    // reaches the target in one write.
+    QString error;
+    const QString scratch = ScratchFileBeside(path, &error);
+    if (scratch.isEmpty())
+        return error;
+    error = WritePlan(plan, scratch);
+    if (!error.isEmpty()) {
+        QFile::remove(scratch);
+        return error;
+    }
+    QByteArray package;
+    error = TakeScratchFile(scratch, &package);
+    if (error.isEmpty()) {
+        const CNumericLocale numbers; // the cached points are written with printf too
+        error = FinishChartPart(package, plan);
+    }
+    if (error.isEmpty())
+        error = CommitBytes(package, path);
+    return error;
 }
 
 ExportResult ExportWorkbook(const WorkbookInput& input, const Texts& texts, const QString& path)
