@@ -33,13 +33,16 @@ struct Rounding {
     double a() const { return std::fabs(v); }
 };
 
-// Case-sensitive prefix test; the first character is compared inline
-// because most units miss most prefixes there (this runs per value).
+// Case-sensitive prefix test, as QStringView::startsWith, compared inline:
+// the prefixes are a few characters and this runs per value.
 bool HasPrefix(QStringView unit, QStringView prefix)
 {
-    if (prefix.isEmpty())
-        return true;
-    return !unit.isEmpty() && unit.front() == prefix.front() && unit.startsWith(prefix);
+    if (unit.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (unit[i] != prefix[i])
+            return false;
+    return true;
 }
 
 template <size_t N>
