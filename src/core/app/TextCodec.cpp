@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace oxel {
 
 // Windows-1252 bytes 0x80..0x9F; the rest of the code page equals Latin-1.
@@ -28,6 +30,32 @@ QString DecodeWindows1252(const QByteArray& bytes)
     return out;
 }
 
+// Whether any unit lies beyond U+00FF or in U+0080..U+009F, four units per
+// 64-bit word (fast at any optimisation level; files of thousands of lines
+// go through here).
+static bool DiffersFromLatin1(const char16_t* s, qsizetype n)
+{
+    constexpr quint64 kHighBytes = 0xFF00FF00FF00FF00ULL;
+    constexpr quint64 kTop3 = 0x00E000E000E000E0ULL;
+    constexpr quint64 kC1 = 0x0080008000800080ULL;
+    constexpr quint64 kOnes = 0x0001000100010001ULL;
+    constexpr quint64 kSigns = 0x8000800080008000ULL;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 w;
+        std::memcpy(&w, s + i, sizeof w);
+        // A unit in U+0080..U+009F (high byte 0, low byte 100xxxxx) gives a
+        // zero lane in y; the usual test finds whether any lane is zero.
+        const quint64 y = (w & kTop3) ^ kC1;
+        if ((w & kHighBytes) | ((y - kOnes) & ~y & kSigns))
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((s[i] & 0xFF00u) != 0 || (s[i] & 0xFFE0u) == 0x80u)
+            return true;
+    return false;
+}
+
 QByteArray EncodeWindows1252(const QString& text)
 {
     // The code page equals Latin-1 except for 0x80..0x9F, so Latin-1 first
@@ -37,17 +65,10 @@ QByteArray EncodeWindows1252(const QString& text)
     if (text.isEmpty())
         return QByteArray(0, Qt::Uninitialized);  // empty, never null, as always
     QByteArray out = text.toLatin1();
+    if (!DiffersFromLatin1(reinterpret_cast<const char16_t*>(text.constData()), text.size()))
+        return out;
     const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    // One pass without a branch per character (vectorised by the compiler) to
-    // find out whether any differs.
-    char16_t beyond = 0, control = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        beyond |= char16_t(s[i] & 0xFF00u);
-        control |= char16_t((s[i] & 0xFFE0u) == 0x80u);
-    }
-    if (!beyond && !control)
-        return out;
     char* p = out.data();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = s[i];

@@ -65,12 +65,13 @@ QString limitText(const QString& text, double value)
 
 namespace {
 
-// Appends the row's line to `out` (the report's table is thousands of these:
-// built on the stack, then appended at once). `point`: DecimalSeparator().
-void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id,
+// Appends the row's line to `line` (the report's table is thousands of
+// these: gathered in a buffer and appended to the text in blocks).
+// `point`: DecimalSeparator().
+void appendValueRow(LineBuffer& line, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id,
                     const QLocale& dateLocale, QChar point)
 {
-    LineBuffer line;
+    const qsizetype start = line.size();
     if (dateLayout) {
         // The row's own date and time texts: they are the time stamp in the
         // short-date / long-time form, and value memories carry only the texts.
@@ -91,7 +92,7 @@ void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, cons
         AppendBlanks(line, 6);
     }
     qsizetype trailing = 0;
-    while (trailing < line.size() && line[line.size() - 1 - trailing] == u' ')
+    while (start + trailing < line.size() && line[line.size() - 1 - trailing] == u' ')
         ++trailing;
     char16_t digits[24];
     appendGapped(line, numberText(digits + 24, r.Number), 5, trailing);
@@ -112,16 +113,15 @@ void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, cons
     AppendBlanks(line, unitWidth - unit.size());
     line.append(u' ');
     AppendText(line, r.TypeCode);
-    out.append(TextOf(line));
 }
 
 } // namespace
 
 QString ReportValueRow(const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id, const QLocale& dateLocale)
 {
-    QString line;
+    LineBuffer line;
     appendValueRow(line, r, dateLayout, id, dateLocale, DecimalSeparator());
-    return line;
+    return TextOf(line).toString();
 }
 
 QStringList ReportLimitLines(const Limits& limits, const QString& statUnit, const Texts& texts)
@@ -227,13 +227,20 @@ QString BuildReportText(QChar mode, ReportInputs& in)
     const QLocale dateLocale = in.texts.dateLocale();
     out.reserve(out.size() + 64 * MeasurementStore::MaxRows);
     const QChar point = DecimalSeparator();
+    LineBuffer block;
     for (int i = 1; i <= MeasurementStore::MaxRows; ++i) {
         const MeasurementRow& r = in.store.row(t, i);
         if (r.Value == 0 && r.Number <= 0)
             break;
-        appendValueRow(out, r, dateLayout, in.id, dateLocale, point);
-        out += kCrLf;
+        appendValueRow(block, r, dateLayout, in.id, dateLocale, point);
+        block.append(u'\r');
+        block.append(u'\n');
+        if (block.size() > 4096) {
+            out.append(TextOf(block));
+            block.clear();
+        }
     }
+    out.append(TextOf(block));
     return out;
 }
 
