@@ -6,6 +6,9 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace oxel {
 
@@ -41,6 +44,20 @@ static bool DiffersFromLatin1(const char16_t* s, qsizetype n)
     constexpr quint64 kOnes = 0x0001000100010001ULL;
     constexpr quint64 kSigns = 0x8000800080008000ULL;
     qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight units at a time where SSE2 is there (every x86-64).
+    const __m128i highBytes = _mm_set1_epi16(short(0xFF00));
+    const __m128i top11 = _mm_set1_epi16(short(0xFFE0));
+    const __m128i c1 = _mm_set1_epi16(0x0080);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i beyond = _mm_cmpeq_epi16(_mm_and_si128(v, highBytes), zero);  // lanes within Latin-1
+        const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(v, top11), c1);       // lanes in U+0080..U+009F
+        if (_mm_movemask_epi8(beyond) != 0xFFFF || _mm_movemask_epi8(control) != 0)
+            return true;
+    }
+#endif
     for (; i + 4 <= n; i += 4) {
         quint64 w;
         std::memcpy(&w, s + i, sizeof w);

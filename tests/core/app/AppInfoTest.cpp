@@ -87,7 +87,8 @@ TEST(TextCodec, Windows1252EncodesEachCharacterWhereverItStands)
     for (char16_t u = 0; u <= 0x2200; ++u)
         chars << u;
     chars << char16_t(0xD800) << char16_t(0xFFFF);
-    const QString filler = QStringLiteral("abcdefghi");
+    // 13: eight at a time, then four, then one (every way through the encoder)
+    const QString filler = QStringLiteral("abcdefghijklm");
     for (const char16_t u : chars) {
         for (int at = 0; at < filler.size(); ++at) {
             QString text = filler;
