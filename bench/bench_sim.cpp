@@ -4,8 +4,11 @@
 #include "sim/SimBleClient.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 using namespace oxel;
 using namespace oxel::sim;
@@ -75,6 +78,47 @@ void BM_FileReadout(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_FileReadout)->Arg(496)->Arg(4096);
+
+// How late the simulated radio delivers: 300 reads one after the other with
+// 5 ms latency, each asked for when the value before it arrived. Counters in
+// ms beyond the latency: the low quantile shows what the timer itself adds
+// (rounding), the median and high quantile add the machine's scheduling.
+void BM_EventLateness(benchmark::State& state)
+{
+    Rig rig(64);
+    const int latencyMs = 5;
+    const int reads = 300;
+    rig.client.setLatency(Op::Read, latencyMs);
+    std::vector<double> late;
+    for (auto _ : state) {
+        late.clear();
+        QElapsedTimer t;
+        QEventLoop loop;
+        auto c = QObject::connect(&rig.client, &BleClient::value, [&] {
+            late.push_back(double(t.nsecsElapsed()) / 1e6 - latencyMs);
+            if (int(late.size()) == reads) {
+                loop.quit();
+                return;
+            }
+            t.start();
+            rig.client.read(rig.sid, rig.cid);
+        });
+        t.start();
+        rig.client.read(rig.sid, rig.cid);
+        loop.exec();
+        QObject::disconnect(c);
+    }
+    std::sort(late.begin(), late.end());
+    auto at = [&](double q) { return late[size_t(q * double(late.size() - 1))]; };
+    double sum = 0;
+    for (double v : late)
+        sum += v;
+    state.counters["late_mean_ms"] = sum / double(late.size());
+    state.counters["late_p10_ms"] = at(0.1);
+    state.counters["late_p50_ms"] = at(0.5);
+    state.counters["late_p90_ms"] = at(0.9);
+}
+BENCHMARK(BM_EventLateness)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

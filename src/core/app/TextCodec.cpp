@@ -5,6 +5,11 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace oxel {
 
 // Windows-1252 bytes 0x80..0x9F; the rest of the code page equals Latin-1.
@@ -28,26 +33,72 @@ QString DecodeWindows1252(const QByteArray& bytes)
     return out;
 }
 
+// Whether any unit lies beyond U+00FF or in U+0080..U+009F, four units per
+// 64-bit word (fast at any optimisation level; files of thousands of lines
+// go through here).
+static bool DiffersFromLatin1(const char16_t* s, qsizetype n)
+{
+    constexpr quint64 kHighBytes = 0xFF00FF00FF00FF00ULL;
+    constexpr quint64 kTop3 = 0x00E000E000E000E0ULL;
+    constexpr quint64 kC1 = 0x0080008000800080ULL;
+    constexpr quint64 kOnes = 0x0001000100010001ULL;
+    constexpr quint64 kSigns = 0x8000800080008000ULL;
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight units at a time where SSE2 is there (every x86-64).
+    const __m128i highBytes = _mm_set1_epi16(short(0xFF00));
+    const __m128i top11 = _mm_set1_epi16(short(0xFFE0));
+    const __m128i c1 = _mm_set1_epi16(0x0080);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i beyond = _mm_cmpeq_epi16(_mm_and_si128(v, highBytes), zero);  // lanes within Latin-1
+        const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(v, top11), c1);       // lanes in U+0080..U+009F
+        if (_mm_movemask_epi8(beyond) != 0xFFFF || _mm_movemask_epi8(control) != 0)
+            return true;
+    }
+#endif
+    for (; i + 4 <= n; i += 4) {
+        quint64 w;
+        std::memcpy(&w, s + i, sizeof w);
+        // A unit in U+0080..U+009F (high byte 0, low byte 100xxxxx) gives a
+        // zero lane in y; the usual test finds whether any lane is zero.
+        const quint64 y = (w & kTop3) ^ kC1;
+        if ((w & kHighBytes) | ((y - kOnes) & ~y & kSigns))
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((s[i] & 0xFF00u) != 0 || (s[i] & 0xFFE0u) == 0x80u)
+            return true;
+    return false;
+}
+
 QByteArray EncodeWindows1252(const QString& text)
 {
-    // One byte per UTF-16 unit, written straight into the buffer (files of
-    // thousands of lines go through here).
-    QByteArray out(text.size(), Qt::Uninitialized);
+    // The code page equals Latin-1 except for 0x80..0x9F, so Latin-1 first
+    // (Qt's conversion is vectorised: files of thousands of lines go through
+    // here), then the characters that differ are mended: those of
+    // U+0080..U+009F and beyond U+00FF (which Latin-1 made '?').
+    if (text.isEmpty())
+        return QByteArray(0, Qt::Uninitialized);  // empty, never null, as always
+    QByteArray out = text.toLatin1();
+    if (!DiffersFromLatin1(reinterpret_cast<const char16_t*>(text.constData()), text.size()))
+        return out;
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
     char* p = out.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            *p++ = static_cast<char>(u);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
             continue;
-        }
         char mapped = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kCp1252High[i] == u) {
-                mapped = static_cast<char>(0x80 + i);
+        for (int k = 0; k < 32; ++k) {
+            if (kCp1252High[k] == u) {
+                mapped = static_cast<char>(0x80 + k);
                 break;
             }
         }
-        *p++ = mapped;
+        p[i] = mapped;
     }
     return out;
 }

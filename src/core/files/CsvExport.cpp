@@ -49,6 +49,13 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
     out += crlf;
 
     const int t = store.TableIndex;
+    const QChar point = DecimalSeparator();
+    // Each line is built on the stack and appended at once.
+    LineBuffer line;
+    auto appendValue = [&](double value, const QString& unit) {
+        AppendFormattedValue(line, value, unit, id, point);
+        line.append(u';');
+    };
     int row = 1;
     auto ended = [&](int i) {
         if (i > MeasurementStore::MaxRows)
@@ -60,27 +67,34 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
         double sum = 0, mn = 999999, mx = -999999;
         int count = 0;
         QString unit;
+        line.clear();
         for (int k = 0; k < n && !ended(row); ++k, ++row) {
             const MeasurementRow& r = store.row(t, row);
             if (k == 0) {
-                out += QLatin1Char(' ') + r.DateText + QLatin1Char(' ') + r.TimeText + semi;
+                line.append(u' ');
+                AppendText(line, r.DateText);
+                line.append(u' ');
+                AppendText(line, r.TimeText);
+                line.append(u';');
                 unit = r.Unit;
             }
-            out += FormatValue(r.Value, r.Unit, id).FormattedValue + semi;
+            appendValue(r.Value, r.Unit);
             sum += r.Value;
             mn = std::min(mn, r.Value);
             mx = std::max(mx, r.Value);
             ++count;
         }
         for (int k = count; k < n; ++k)
-            out += semi;
+            line.append(u';');
         if (options.minimum)
-            out += FormatValue(mn, unit, id).FormattedValue + semi;
+            appendValue(mn, unit);
         if (options.maximum)
-            out += FormatValue(mx, unit, id).FormattedValue + semi;
+            appendValue(mx, unit);
         if (options.mean)
-            out += FormatValue(sum / count, unit, id).FormattedValue + semi;
-        out += crlf;
+            appendValue(sum / count, unit);
+        line.append(u'\r');
+        line.append(u'\n');
+        out += TextOf(line);
     }
     out += crlf;
     return out;

@@ -249,7 +249,8 @@ MesSaveResult SaveMesFile(const QString& chosenName, ReportInputs& in)
     if (folder.isEmpty() && QFileInfo(chosenName).isRelative())
         return res;
     res.path = MesFilePath(chosenName, folder);
-    const QString text = BuildReportText(QLatin1Char('A'), in) + QStringLiteral("\r\n");
+    QString text = BuildReportText(QLatin1Char('A'), in);
+    text += QStringLiteral("\r\n");
     res.written = WriteTextFileAtomic(res.path, text, &res.error);
     if (res.written)
         res.error.clear();

@@ -33,13 +33,16 @@ struct Rounding {
     double a() const { return std::fabs(v); }
 };
 
-// Case-sensitive prefix test; the first character is compared inline
-// because most units miss most prefixes there (this runs per value).
+// Case-sensitive prefix test, as QStringView::startsWith, compared inline:
+// the prefixes are a few characters and this runs per value.
 bool HasPrefix(QStringView unit, QStringView prefix)
 {
-    if (prefix.isEmpty())
-        return true;
-    return !unit.isEmpty() && unit.front() == prefix.front() && unit.startsWith(prefix);
+    if (unit.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i)
+        if (unit[i] != prefix[i])
+            return false;
+    return true;
 }
 
 template <size_t N>
@@ -70,14 +73,6 @@ bool IsDecimalsArgument(QStringView unit, int* decimals)
     }
     *decimals = d;
     return true;
-}
-
-QString LocaliseSeparator(QString text)
-{
-    const QChar sep = DecimalSeparator(QLocale());
-    if (sep != QLatin1Char('.'))
-        text.replace(QLatin1Char('.'), sep);
-    return text;
 }
 
 // |v| below `low`: dLow decimals; from `low` up to `high`: dMid; `high` and
@@ -124,33 +119,34 @@ void FieldmeterCRule(Rounding& r, QStringView unit)
 // Checks A to H, in turn; each one that matches rounds the running value.
 void GeneralRule(Rounding& r, QStringView unit, const DeviceIdentity& id)
 {
-    const bool level4 = id.memoryScheme() == MemoryScheme::Storage;
-    const bool probe202 = QStringView(id.probeTypeCode).trimmed() == u"202";
+    // Asked only when a rule matches the unit (this runs per value).
+    const auto level4 = [&id] { return id.memoryScheme() == MemoryScheme::Storage; };
+    const auto probe202 = [&id] { return QStringView(id.probeTypeCode).trimmed() == u"202"; };
 
     if (HasPrefix(unit, u"mT")) { // A
-        if (level4) {
+        if (level4()) {
             Bands(r, 10, 2, 1000, 1, 0);
-        } else if (!probe202) {
+        } else if (!probe202()) {
             Bands(r, 100, 2, 10000, 1, 0);
         } else {
             Bands(r, 100, 3, 10000, 2, 1);
         }
     }
     if (HasAnyPrefix(unit, kFieldPrefixes)) { // B
-        if (level4) {
+        if (level4()) {
             r.apply(r.a() < 100 ? 1 : 0);
-        } else if (!probe202) {
+        } else if (!probe202()) {
             r.apply(r.a() >= 1000 ? 0 : 1);
         } else {
             Bands(r, 1000, 2, 10000, 1, 0);
         }
     }
-    if (QStringView(id.probeTypeCode).trimmed() == u"112" && id.model == DeviceModel::ThicknessA) // C
+    if (id.model == DeviceModel::ThicknessA && QStringView(id.probeTypeCode).trimmed() == u"112") // C
         r.apply(HasPrefix(unit, u"mm") ? 2 : 3);
     if (HasPrefix(unit, u"kA/m")) { // D
-        if (level4) {
+        if (level4()) {
             r.apply(r.a() < 10 ? 2 : 1);
-        } else if (!probe202) {
+        } else if (!probe202()) {
             r.apply(r.a() < 100 ? 3 : 2);
         } else {
             Bands(r, 100, 3, 1000, 2, 1);
@@ -159,7 +155,7 @@ void GeneralRule(Rounding& r, QStringView unit, const DeviceIdentity& id)
     if (HasAnyPrefix(unit, kMicroMetre)) // E: signed on purpose
         r.apply(r.v >= 100 ? 0 : 1);
     if (HasPrefix(unit, u"mi")) { // F
-        if (level4)
+        if (level4())
             r.apply(r.a() >= 10 ? 1 : 2);
         else
             r.apply(r.a() >= 100 ? 1 : 2);
@@ -168,6 +164,78 @@ void GeneralRule(Rounding& r, QStringView unit, const DeviceIdentity& id)
         r.apply(r.a() >= 10 ? 2 : 3);
     if (HasAnyPrefix(unit, kFerrite)) // H
         r.apply(r.a() >= 10 ? 1 : 2);
+}
+
+constexpr int kFixedChars = 40;
+
+// Displayed values are already rounded to their decimals, so |value| x 10^d
+// lies next to a whole number n and n's digits are the text. That holds
+// whenever the scaled value is below 2^50 (its error is under 1/8) and its
+// fraction under 0.37 from n: the exact value is then nearer n than any other
+// whole number, as QString::number's correct rounding would find. Writes the
+// text so that it ends at `end` (room for kFixedChars) and returns its start;
+// nullptr for anything else (halves, huge values, NaN), which goes the general
+// way. `value` has no negative zero.
+const char16_t* FixedDigits(char16_t* end, double value, int decimals, QChar point)
+{
+    if (decimals > kMaxDecimals || !std::isfinite(value))
+        return nullptr;
+    const double scaled = std::fabs(value) * kPow10[decimals];
+    const double n = std::nearbyint(scaled);
+    if (!(scaled < 1125899906842624.0 && std::fabs(scaled - n) < 0.37))
+        return nullptr;
+    unsigned long long digits = static_cast<unsigned long long>(n);
+    char16_t* p = end;
+    for (int i = 0; i < decimals; ++i) {
+        *--p = char16_t(u'0' + digits % 10);
+        digits /= 10;
+    }
+    if (decimals > 0)
+        *--p = point.unicode();
+    do {
+        *--p = char16_t(u'0' + digits % 10);
+        digits /= 10;
+    } while (digits != 0);
+    if (std::signbit(value))
+        *--p = u'-'; // as QString::number: -0.001 at 2 decimals is "-0.00"
+    return p;
+}
+
+QString GeneralFixed(double value, int decimals, QChar point)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (point != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), point);
+    return text;
+}
+
+// Ausrichten(kWidth, text) appended.
+void AppendRightAligned(LineBuffer& out, QStringView text)
+{
+    AppendBlanks(out, kWidth - text.size());
+    AppendText(out, text);
+}
+
+// FormatValue's text for a value rounded by RoundedDisplayValue.
+void AppendValueText(LineBuffer& out, double value, double rounded, int decimals, QChar point)
+{
+    if (decimals >= 0) {
+        if (rounded == 0.0)
+            rounded = 0.0; // drops the sign of a negative zero
+        char16_t buf[kFixedChars];
+        if (const char16_t* p = FixedDigits(buf + kFixedChars, rounded, decimals, point))
+            AppendRightAligned(out, QStringView(p, buf + kFixedChars));
+        else
+            AppendRightAligned(out, GeneralFixed(rounded, decimals, point));
+        return;
+    }
+    // No rule for this unit: the unrounded value, never the text of an
+    // earlier call (which would show one reading with another's digits).
+    QString text = std::isfinite(value) ? QString::number(value, 'g', QLocale::FloatingPointShortest)
+                                        : QString::number(value);
+    if (point != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), point);
+    AppendRightAligned(out, text);
 }
 
 } // namespace
@@ -217,35 +285,11 @@ QString FormatFixed(double value, int decimals)
         decimals = 0;
     if (value == 0.0)
         value = 0.0; // drops the sign of a negative zero
-    // Displayed values are already rounded to their decimals, so |value| x 10^d
-    // lies next to a whole number n and n's digits are the text. That holds
-    // whenever the scaled value is below 2^50 (its error is under 1/8) and its
-    // fraction under 0.37 from n: the exact value is then nearer n than any
-    // other whole number, as QString::number's correct rounding would find.
-    // Anything else (halves, huge values, NaN) goes the general way.
-    if (decimals <= kMaxDecimals && std::isfinite(value)) {
-        const double scaled = std::fabs(value) * kPow10[decimals];
-        const double n = std::nearbyint(scaled);
-        if (scaled < 1125899906842624.0 && std::fabs(scaled - n) < 0.37) {
-            unsigned long long digits = static_cast<unsigned long long>(n);
-            char16_t buf[40];
-            char16_t* p = buf + sizeof buf / sizeof buf[0];
-            for (int i = 0; i < decimals; ++i) {
-                *--p = char16_t(u'0' + digits % 10);
-                digits /= 10;
-            }
-            if (decimals > 0)
-                *--p = DecimalSeparator(QLocale()).unicode();
-            do {
-                *--p = char16_t(u'0' + digits % 10);
-                digits /= 10;
-            } while (digits != 0);
-            if (std::signbit(value))
-                *--p = u'-'; // as QString::number: -0.001 at 2 decimals is "-0.00"
-            return QString(reinterpret_cast<const QChar*>(p), buf + sizeof buf / sizeof buf[0] - p);
-        }
-    }
-    return LocaliseSeparator(QString::number(value, 'f', decimals));
+    const QChar point = DecimalSeparator(QLocale());
+    char16_t buf[kFixedChars];
+    if (const char16_t* p = FixedDigits(buf + kFixedChars, value, decimals, point))
+        return QString(reinterpret_cast<const QChar*>(p), buf + kFixedChars - p);
+    return GeneralFixed(value, decimals, point);
 }
 
 QString Ausrichten(int width, const QString& text, QChar pad, bool truncate)
@@ -322,16 +366,18 @@ FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity
 {
     FormatResult out;
     out.RoundedValue = RoundedDisplayValue(value, unit, id, &out.decimals);
-    if (out.decimals >= 0) {
-        out.FormattedValue = Ausrichten(kWidth, FormatFixed(out.RoundedValue, out.decimals));
-    } else {
-        // No rule for this unit: the unrounded value, never the text of an
-        // earlier call (which would show one reading with another's digits).
-        QString text = std::isfinite(value) ? QString::number(value, 'g', QLocale::FloatingPointShortest)
-                                            : QString::number(value);
-        out.FormattedValue = Ausrichten(kWidth, LocaliseSeparator(text));
-    }
+    LineBuffer text;
+    AppendValueText(text, value, out.RoundedValue, out.decimals, DecimalSeparator(QLocale()));
+    out.FormattedValue = TextOf(text).toString();
     return out;
+}
+
+double AppendFormattedValue(LineBuffer& out, double value, QStringView unit, const DeviceIdentity& id, QChar point)
+{
+    int decimals = -1;
+    const double rounded = RoundedDisplayValue(value, unit, id, &decimals);
+    AppendValueText(out, value, rounded, decimals, point);
+    return rounded;
 }
 
 } // namespace oxel

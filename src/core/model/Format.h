@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
 namespace oxel {
 
@@ -20,6 +21,23 @@ struct FormatResult {
 // format with that many decimals, at most 15), or "Stat". Pure: the result
 // depends on the arguments only.
 FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity& id);
+// A line of a file being written, on the stack for lines of usual length:
+// appending to it is inline, where every QString append is a call (files
+// have thousands of lines of a dozen pieces).
+using LineBuffer = QVarLengthArray<char16_t, 256>;
+inline void AppendText(LineBuffer& line, QStringView text) { line.append(text.utf16(), text.size()); }
+inline void AppendBlanks(LineBuffer& line, qsizetype n)
+{
+    for (; n > 0; --n)
+        line.append(u' ');
+}
+inline QStringView TextOf(const LineBuffer& line) { return QStringView(line.data(), line.size()); }
+
+// FormatValue(value, unit, id).FormattedValue appended to `out`, with `point`
+// as the decimal separator (DecimalSeparator() gives FormatValue's): for the
+// writers of files with thousands of values, which look the separator up once
+// and need no string per value. Returns FormatValue's RoundedValue.
+double AppendFormattedValue(LineBuffer& out, double value, QStringView unit, const DeviceIdentity& id, QChar point);
 
 // The rounding of FormatValue without the text (the decoders need only the
 // value). decimals receives the decimals chosen, -1 when no rule applied (then

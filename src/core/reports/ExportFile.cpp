@@ -76,20 +76,22 @@ QString ScratchFileBeside(const QString& target, QString* error)
                        error);
 }
 
-QString CommitScratchFile(const QString& scratch, const QString& target)
+QString TakeScratchFile(const QString& scratch, QByteArray* bytes)
 {
-    // Copying through QSaveFile keeps the replace atomic on every platform
-    // (a plain rename cannot replace an existing file on Windows).
     QFile in(scratch);
     if (!in.open(QIODevice::ReadOnly)) {
         const QString error = in.errorString();
         QFile::remove(scratch);
         return error;
     }
-    const QByteArray bytes = in.readAll();
+    *bytes = in.readAll();
     in.close();
     QFile::remove(scratch);
+    return QString();
+}
 
+QString CommitBytes(const QByteArray& bytes, const QString& target)
+{
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
@@ -101,6 +103,15 @@ QString CommitScratchFile(const QString& scratch, const QString& target)
     if (!out.commit())
         return out.errorString();
     return QString();
+}
+
+QString CommitScratchFile(const QString& scratch, const QString& target)
+{
+    // Copying through QSaveFile keeps the replace atomic on every platform
+    // (a plain rename cannot replace an existing file on Windows).
+    QByteArray bytes;
+    const QString error = TakeScratchFile(scratch, &bytes);
+    return error.isEmpty() ? CommitBytes(bytes, target) : error;
 }
 
 } // namespace oxel

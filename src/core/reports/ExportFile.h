@@ -30,6 +30,11 @@ QString WriteFileAtomically(const QString& target, Produce produce);
 // Implementation detail of WriteFileAtomically, usable on its own: moves the
 // finished `scratch` file onto `target` (QSaveFile semantics).
 QString CommitScratchFile(const QString& scratch, const QString& target);
+// Reads the finished `scratch` file and removes it (for a last change in
+// memory before CommitBytes). Empty on success, else the error.
+QString TakeScratchFile(const QString& scratch, QByteArray* bytes);
+// Writes `bytes` onto `target` atomically (QSaveFile semantics).
+QString CommitBytes(const QByteArray& bytes, const QString& target);
 // A scratch file name in the folder of `target`; empty when none can be made.
 // Scratch files of an earlier export killed midway (older than 15 minutes) in
 // that folder are removed first.

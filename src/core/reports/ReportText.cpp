@@ -1,5 +1,6 @@
 #include "reports/ReportText.h"
 
+#include "app/AppInfo.h"
 #include "app/DateText.h"
 #include "app/Texts.h"
 #include "model/Format.h"
@@ -7,8 +8,6 @@
 #include "table/Statistics.h"
 
 #include <QTime>
-
-#include <algorithm>
 
 namespace oxel {
 
@@ -18,22 +17,35 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 bool blankText(const QString& s) { return s.isEmpty() || s == QLatin1String(" "); }
 
-int leadingBlanks(const QString& s)
+// Prefix + text right-aligned in `width` columns (Ausrichten), with extra
+// blanks when it would otherwise follow fewer than three blanks (long numbers
+// or values must not run into their left neighbour).
+void appendGapped(LineBuffer& line, QStringView text, int width, qsizetype blanksBefore)
 {
-    int n = 0;
-    while (n < s.size() && s.at(n) == QLatin1Char(' '))
-        ++n;
-    return n;
+    const qsizetype pad = text.size() < width ? width - text.size() : 0;
+    qsizetype lead = 0;
+    while (lead < text.size() && text.at(lead) == QLatin1Char(' '))
+        ++lead;
+    const qsizetype have = blanksBefore + pad + lead;
+    if (have < 3 && lead < text.size())
+        AppendBlanks(line, 3 - have);
+    AppendBlanks(line, pad);
+    AppendText(line, text);
 }
 
-// Prefix + text, with extra blanks when the text would otherwise follow fewer
-// than three blanks (long numbers or values must not run into their left neighbour).
-void appendGapped(QString& line, const QString& text, int blanksBefore)
+// The digits of n as QString::number writes them, ending at `end`.
+QStringView numberText(char16_t* end, int n)
 {
-    const int have = blanksBefore + leadingBlanks(text);
-    if (have < 3 && leadingBlanks(text) < text.size())
-        line += QString(3 - have, QLatin1Char(' '));
-    line += text;
+    char16_t* p = end;
+    unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(n))
+                                 : static_cast<unsigned long long>(n);
+    do {
+        *--p = char16_t(u'0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (n < 0)
+        *--p = u'-';
+    return QStringView(p, end);
 }
 
 void appendStatLines(QString& out, const QStringList& lines)
@@ -53,63 +65,63 @@ QString limitText(const QString& text, double value)
 
 namespace {
 
-void appendBlanks(QString& out, qsizetype n)
+// Appends the row's line to `line` (the report's table is thousands of
+// these: gathered in a buffer and appended to the text in blocks).
+// `point`: DecimalSeparator().
+void appendValueRow(LineBuffer& line, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id,
+                    const QLocale& dateLocale, QChar point)
 {
-    static const QString blanks(64, QLatin1Char(' '));
-    while (n > 0) {
-        const qsizetype k = std::min<qsizetype>(n, blanks.size());
-        out.append(QStringView(blanks).left(k));
-        n -= k;
-    }
-}
-
-// Appends the row's line to `out` (the report's table is thousands of these:
-// built in place, without a string per piece).
-void appendValueRow(QString& out, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id,
-                    const QLocale& dateLocale)
-{
-    const qsizetype start = out.size();
+    const qsizetype start = line.size();
     if (dateLayout) {
         // The row's own date and time texts: they are the time stamp in the
         // short-date / long-time form, and value memories carry only the texts.
         const QStringView date = QStringView(r.DateText).trimmed();
         const QStringView time = QStringView(r.TimeText).trimmed();
         if (!date.isEmpty()) {
-            out.append(date);
+            AppendText(line, date);
             if (!time.isEmpty())
-                out.append(QLatin1Char(' '));
+                line.append(u' ');
         }
-        out.append(time);
+        AppendText(line, time);
         if (date.isEmpty() && time.isEmpty() && r.Timestamp.isValid())
-            out.append(DateTimeText(r.Timestamp, dateLocale));
+            AppendText(line, DateTimeText(r.Timestamp, dateLocale));
         // Blanks up to 25 counted over " " + date + " " + time as they stand.
-        appendBlanks(out, 25 - (2 + r.DateText.size() + r.TimeText.size()));
+        AppendBlanks(line, 25 - (2 + r.DateText.size() + r.TimeText.size()));
     } else {
-        out.append(r.TimeText);
-        appendBlanks(out, 6);
+        AppendText(line, r.TimeText);
+        AppendBlanks(line, 6);
     }
-    int trailing = 0;
-    while (start + trailing < out.size() && out.at(out.size() - 1 - trailing) == QLatin1Char(' '))
+    qsizetype trailing = 0;
+    while (start + trailing < line.size() && line[line.size() - 1 - trailing] == u' ')
         ++trailing;
-    appendGapped(out, Ausrichten(5, QString::number(r.Number)), trailing);
-    out.append(QLatin1Char(' '));
-    appendGapped(out, FormatValue(r.Value, r.Unit, id).FormattedValue, 1);
-    out.append(QLatin1Char(' '));
+    char16_t digits[24];
+    appendGapped(line, numberText(digits + 24, r.Number), 5, trailing);
+    line.append(u' ');
+    // The value comes right-aligned in its 11 columns; it has its three
+    // blanks unless it fills ten of them or more.
+    const qsizetype at = line.size();
+    AppendFormattedValue(line, r.Value, r.Unit, id, point);
+    qsizetype lead = 0;
+    while (at + lead < line.size() && line[at + lead] == u' ')
+        ++lead;
+    if (1 + lead < 3 && at + lead < line.size())
+        line.insert(line.begin() + at, 3 - (1 + lead), u' ');
+    line.append(u' ');
     const int unitWidth = dateLayout ? 5 : 4;
     const QStringView unit = QStringView(r.Unit).trimmed();
-    out.append(unit.left(unitWidth));
-    appendBlanks(out, unitWidth - unit.size());
-    out.append(QLatin1Char(' '));
-    out.append(r.TypeCode);
+    AppendText(line, unit.left(unitWidth));
+    AppendBlanks(line, unitWidth - unit.size());
+    line.append(u' ');
+    AppendText(line, r.TypeCode);
 }
 
 } // namespace
 
 QString ReportValueRow(const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id, const QLocale& dateLocale)
 {
-    QString line;
-    appendValueRow(line, r, dateLayout, id, dateLocale);
-    return line;
+    LineBuffer line;
+    appendValueRow(line, r, dateLayout, id, dateLocale, DecimalSeparator());
+    return TextOf(line).toString();
 }
 
 QStringList ReportLimitLines(const Limits& limits, const QString& statUnit, const Texts& texts)
@@ -214,13 +226,21 @@ QString BuildReportText(QChar mode, ReportInputs& in)
     const int t = in.store.TableIndex;
     const QLocale dateLocale = in.texts.dateLocale();
     out.reserve(out.size() + 64 * MeasurementStore::MaxRows);
+    const QChar point = DecimalSeparator();
+    LineBuffer block;
     for (int i = 1; i <= MeasurementStore::MaxRows; ++i) {
         const MeasurementRow& r = in.store.row(t, i);
         if (r.Value == 0 && r.Number <= 0)
             break;
-        appendValueRow(out, r, dateLayout, in.id, dateLocale);
-        out += kCrLf;
+        appendValueRow(block, r, dateLayout, in.id, dateLocale, point);
+        block.append(u'\r');
+        block.append(u'\n');
+        if (block.size() > 4096) {
+            out.append(TextOf(block));
+            block.clear();
+        }
     }
+    out.append(TextOf(block));
     return out;
 }
 

@@ -1,10 +1,13 @@
 #include "reports/XlsxWorkbook.h"
 
+#include "app/AppInfo.h"
 #include "app/Texts.h"
 #include "model/Format.h"
 
 #include <QByteArray>
 #include <QLocale>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -14,6 +17,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <memory>
 #include <string>
@@ -70,20 +75,31 @@ private:
     {
         if (row < 1 || col < 1 || text.isEmpty())
             return; // writing an empty text leaves a new cell empty
-        m_plan.cells[{row, col}].value = text.left(kMaxCellText);
+        cellAt(row, col).value = text.left(kMaxCellText);
     }
     void put(int row, int col, double number)
     {
         // A spreadsheet cell cannot hold NaN or infinity; such a cell stays empty.
         if (row < 1 || col < 1 || !std::isfinite(number))
             return;
-        m_plan.cells[{row, col}].value = number;
+        cellAt(row, col).value = number;
     }
     void format(int row, int col, const QString& numberFormat)
     {
         if (row < 1 || col < 1 || numberFormat.isEmpty())
             return;
-        m_plan.cells[{row, col}].numberFormat = numberFormat;
+        cellAt(row, col).numberFormat = numberFormat;
+    }
+    // The cell at (row, col), made when missing. The sheet is laid out row by
+    // row, left to right, so a new cell nearly always goes after the last one:
+    // placed there without a search (thousands of rows of five cells).
+    PlannedCell& cellAt(int row, int col)
+    {
+        const std::pair<int, int> key{row, col};
+        auto& cells = m_plan.cells;
+        if (cells.empty() || std::prev(cells.end())->first < key)
+            return cells.emplace_hint(cells.end(), key, PlannedCell())->second;
+        return cells[key];
     }
     double number(int row, int col) const
     {
@@ -220,9 +236,13 @@ void PlanBuilder::valueTable()
     // than the rest of the plan.
     const QString point = locale.decimalPoint();
     const QString minus = locale.negativeSign();
+    const QChar shownPoint = DecimalSeparator(locale);
+    LineBuffer shown;
     auto cellNumber = [&](double value, const QString& unit) {
-        const FormatResult f = FormatValue(value, unit, m_in.identity);
-        const QString text = f.FormattedValue.trimmed();
+        // The text FormatValue shows, built without a string of its own.
+        shown.clear();
+        const double rounded = AppendFormattedValue(shown, value, unit, m_in.identity, shownPoint);
+        const QStringView text = TextOf(shown).trimmed();
         // Plain digits with one decimal separator are read directly; anything
         // else (group separators, exponents) goes through the locale.
         if (point.size() == 1 && minus.size() == 1 && !text.isEmpty() && text.size() < 40) {
@@ -240,17 +260,18 @@ void PlanBuilder::valueTable()
                 else
                     plain = false;
             }
-            double shown = 0.0;
+            double read = 0.0;
             if (plain && ascii[n - 1] != '.' && ascii[n - 1] != '-'
-                && std::from_chars(ascii, ascii + n, shown).ec == std::errc())
-                return shown;
+                && std::from_chars(ascii, ascii + n, read).ec == std::errc())
+                return read;
         }
         bool ok = false;
-        const double shown = locale.toDouble(text, &ok);
-        return ok ? shown : f.RoundedValue;
+        const double read = locale.toDouble(text, &ok);
+        return ok ? read : rounded;
     };
 
     int count = 0;
+    QString stamp;
     if (m_trace) {
         if (m_in.trace) {
             const WorkbookTrace& t = *m_in.trace;
@@ -270,7 +291,11 @@ void PlanBuilder::valueTable()
             if (row.isEmpty())
                 break;
             const int r = first + count;
-            put(r, A, QStringLiteral(" ") + row.DateText + QStringLiteral(" ") + row.TimeText);
+            // " date time" in one allocation
+            stamp.reserve(2 + row.DateText.size() + row.TimeText.size());
+            stamp = QLatin1Char(' ');
+            stamp.append(row.DateText).append(QLatin1Char(' ')).append(row.TimeText);
+            put(r, A, stamp);
             put(r, B, double(row.Number));
             put(r, C, cellNumber(row.Value, row.Unit));
             put(r, D, row.Unit.left(10));
@@ -319,7 +344,7 @@ void PlanBuilder::chart()
         const QString ref = QStringLiteral("=$B$") + QString::number(sourceRow);
         const double cached = number(sourceRow, B);
         for (int r = first; r <= last; ++r) {
-            PlannedCell& c = m_plan.cells[{r, helper}];
+            PlannedCell& c = cellAt(r, helper);
             c.formula = ref;
             c.value = cached;
         }
@@ -463,16 +488,40 @@ std::map<int, QByteArray> ChartCaches(const WorkbookPlan& plan, int first, int l
 // 0), the thin-thin double line of the target, and an explicit "plot hidden
 // cells" (the line columns are hidden helpers; readers differ on what a
 // missing setting means). Only the chart part is compressed again; libzip
-// copies the other parts as they are.
-QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
+// copies the other parts as they are. The package is changed in memory, so
+// that the finished workbook is written to disk once.
+QString FinishChartPart(QByteArray& package, const WorkbookPlan& plan)
 {
     if (plan.series.empty())
         return QString();
 
-    int err = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &err);
-    if (!archive)
-        return QStringLiteral("Cannot reopen workbook (zip error %1)").arg(err);
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    // The source owns a copy (malloc'd, freed by libzip): writing the archive
+    // back clones parts of it, and libzip 1.7 may free what it cloned.
+    void* data = std::malloc(size_t(package.size()));
+    zip_source_t* memory = data ? zip_source_buffer_create(data, zip_uint64_t(package.size()), 1, &zerr) : nullptr;
+    if (!memory) {
+        std::free(data);
+        zip_error_fini(&zerr);
+        return QStringLiteral("Cannot reopen workbook (out of memory)");
+    }
+    std::memcpy(data, package.constData(), size_t(package.size()));
+    // Ours after the archive is closed: the finished package is read from it.
+    zip_source_keep(memory);
+    zip_t* archive = zip_open_from_source(memory, 0, &zerr);
+    if (!archive) {
+        const QString e = QStringLiteral("Cannot reopen workbook (zip error %1)").arg(zip_error_code_zip(&zerr));
+        zip_error_fini(&zerr);
+        zip_source_free(memory);
+        return e;
+    }
+    zip_error_fini(&zerr);
+    // Frees our hold on the memory source on every way out.
+    struct Release {
+        zip_source_t* s;
+        ~Release() { zip_source_free(s); }
+    } release{memory};
     const char* entry = "xl/charts/chart1.xml";
     zip_stat_t st;
     zip_stat_init(&st);
@@ -571,6 +620,17 @@ QString FinishChartPart(const QString& path, const WorkbookPlan& plan)
         zip_discard(archive);
         return e;
     }
+    // The finished package, out of the memory source.
+    zip_stat_t done;
+    zip_stat_init(&done);
+    if (zip_source_stat(memory, &done) != 0 || !(done.valid & ZIP_STAT_SIZE) || zip_source_open(memory) != 0)
+        return QStringLiteral("Cannot read finished workbook");
+    QByteArray finished(qsizetype(done.size), Qt::Uninitialized);
+    const zip_int64_t taken = zip_source_read(memory, finished.data(), done.size);
+    zip_source_close(memory);
+    if (taken != zip_int64_t(done.size))
+        return QStringLiteral("Cannot read finished workbook");
+    package = std::move(finished);
     return QString();
 }
 
@@ -694,18 +754,28 @@ QString WritePlan(const WorkbookPlan& plan, const QString& path)
         col = next;
     }
 
+    // Texts go to the library as UTF-8 through one buffer (thousands of cells).
+    // Stateless: a broken surrogate at the end of one text is not carried into the next.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    QVarLengthArray<char, 512> bytes;
+    auto utf8Of = [&](const QString& text) {
+        bytes.resize(utf8.requiredSpace(text.size()) + 1);
+        char* end = utf8.appendToBuffer(bytes.data(), text);
+        *end = '\0';
+        return bytes.constData();
+    };
     for (const auto& [pos, cell] : plan.cells) {
         const lxw_row_t r = lxw_row_t(pos.first - 1);
         const lxw_col_t c = lxw_col_t(pos.second - 1);
-        lxw_format* f = formatFor(cell.numberFormat);
+        lxw_format* f = cell.numberFormat.isEmpty() ? base : formatFor(cell.numberFormat);
         lxw_error e = LXW_NO_ERROR;
         if (!cell.formula.isEmpty()) {
             const double cached = std::holds_alternative<double>(cell.value) ? std::get<double>(cell.value) : 0.0;
-            e = worksheet_write_formula_num(ws, r, c, cell.formula.toUtf8().constData(), f, cached);
+            e = worksheet_write_formula_num(ws, r, c, utf8Of(cell.formula), f, cached);
         } else if (std::holds_alternative<double>(cell.value)) {
             e = worksheet_write_number(ws, r, c, std::get<double>(cell.value), f);
         } else if (std::holds_alternative<QString>(cell.value)) {
-            e = worksheet_write_string(ws, r, c, std::get<QString>(cell.value).toUtf8().constData(), f);
+            e = worksheet_write_string(ws, r, c, utf8Of(std::get<QString>(cell.value)), f);
         } else {
             e = worksheet_write_blank(ws, r, c, f);
         }
@@ -789,7 +859,7 @@ QString WritePlan(const WorkbookPlan& plan, const QString& path)
     lxw_error e = workbook_close(wb.release());
     if (e != LXW_NO_ERROR)
         return LxwError(e);
-    return FinishChartPart(path, plan);
+    return QString();
 }
 
 } // namespace
@@ -862,7 +932,28 @@ WorkbookPlan PlanWorkbook(const WorkbookInput& input, const Texts& texts)
 
 QString WriteWorkbook(const WorkbookPlan& plan, const QString& path)
 {
-    return WriteFileAtomically(path, [&](const QString& scratch) { return WritePlan(plan, scratch); });
+    if (plan.series.empty())
+        return WriteFileAtomically(path, [&](const QString& scratch) { return WritePlan(plan, scratch); });
+    // With a chart the library's package gets its last details in memory and
+    // reaches the target in one write.
+    QString error;
+    const QString scratch = ScratchFileBeside(path, &error);
+    if (scratch.isEmpty())
+        return error;
+    error = WritePlan(plan, scratch);
+    if (!error.isEmpty()) {
+        QFile::remove(scratch);
+        return error;
+    }
+    QByteArray package;
+    error = TakeScratchFile(scratch, &package);
+    if (error.isEmpty()) {
+        const CNumericLocale numbers; // the cached points are written with printf too
+        error = FinishChartPart(package, plan);
+    }
+    if (error.isEmpty())
+        error = CommitBytes(package, path);
+    return error;
 }
 
 ExportResult ExportWorkbook(const WorkbookInput& input, const Texts& texts, const QString& path)

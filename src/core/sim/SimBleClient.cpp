@@ -3,10 +3,34 @@
 #include "app/TextCodec.h"
 
 #include <QSet>
+#include <QSocketNotifier>
+#include <chrono>
+
+#ifdef Q_OS_LINUX
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 
 namespace oxel::sim {
 
 namespace {
+
+constexpr qint64 kNsPerMs = 1000000;
+
+// The clock the timerfd's absolute deadlines are set on.
+qint64 monotonicNs()
+{
+#ifdef Q_OS_LINUX
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+#else
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+}
 
 QString logText(const QByteArray& value)
 {
@@ -32,9 +56,23 @@ SimBleClient::SimBleClient(QObject* parent)
     connect(&advertTimer_, &QTimer::timeout, this, &SimBleClient::advertiseAll);
     connect(&liveTimer_, &QTimer::timeout, this, [this] { takeNextReading(); });
     clock_.start();
+#ifdef Q_OS_LINUX
+    wakeFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (wakeFd_ >= 0) {
+        wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+        connect(wakeNotifier_, &QSocketNotifier::activated, this, &SimBleClient::onWakeFd);
+    }
+#endif
 }
 
-SimBleClient::~SimBleClient() = default;
+SimBleClient::~SimBleClient()
+{
+#ifdef Q_OS_LINUX
+    delete wakeNotifier_;
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+#endif
+}
 
 // --- instruments -------------------------------------------------------------------
 
@@ -106,7 +144,7 @@ int SimBleClient::latency(Op op) const { return latencyMs_.value(int(op), 0); }
 
 void SimBleClient::schedule(Op op, std::function<void()> fn, bool linkBound, int extraDelayMs)
 {
-    qint64 due = clock_.elapsed() + latency(op) + qMax(0, extraDelayMs);
+    qint64 due = monotonicNs() + qint64(latency(op) + qMax(0, extraDelayMs)) * kNsPerMs;
     // Events leave in the order of the calls that caused them.
     if (!queue_.empty() && queue_.back().due > due)
         due = queue_.back().due;
@@ -118,15 +156,53 @@ void SimBleClient::armTimer()
 {
     if (queue_.empty()) {
         timer_.stop();
+        armWake(-1);
         return;
     }
-    timer_.start(int(qMax<qint64>(0, queue_.front().due - clock_.elapsed())));
+    const qint64 waitNs = queue_.front().due - monotonicNs();
+    if (waitNs <= 0 || wakeFd_ < 0) {
+        armWake(-1);
+        // Rounded up: a wake before the deadline would only wait again.
+        timer_.start(int(qMax<qint64>(0, (waitNs + kNsPerMs - 1) / kNsPerMs)));
+        return;
+    }
+    timer_.stop();
+    armWake(queue_.front().due);
+}
+
+void SimBleClient::armWake(qint64 dueNs)
+{
+#ifdef Q_OS_LINUX
+    if (wakeFd_ < 0)
+        return;
+    itimerspec spec{};  // all zero: disarmed
+    if (dueNs >= 0) {
+        spec.it_value.tv_sec = time_t(dueNs / 1000000000);
+        spec.it_value.tv_nsec = long(dueNs % 1000000000);
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
+            spec.it_value.tv_nsec = 1;  // zero would disarm it
+    }
+    timerfd_settime(wakeFd_, dueNs >= 0 ? TFD_TIMER_ABSTIME : 0, &spec, nullptr);
+#else
+    Q_UNUSED(dueNs);
+#endif
+}
+
+void SimBleClient::onWakeFd()
+{
+#ifdef Q_OS_LINUX
+    quint64 expirations = 0;
+    // Non-blocking: nothing to read when a re-arm came first.
+    if (::read(wakeFd_, &expirations, sizeof expirations) != ssize_t(sizeof expirations))
+        return;
+#endif
+    runDue();
 }
 
 void SimBleClient::runDue()
 {
     QPointer<SimBleClient> self(this);
-    while (!queue_.empty() && queue_.front().due <= clock_.elapsed()) {
+    while (!queue_.empty() && queue_.front().due <= monotonicNs()) {
         Pending p = std::move(queue_.front());
         queue_.pop_front();
         // Events of a connection that has ended are dropped, as the radio would.

@@ -9,7 +9,11 @@
 //
 // Every event is delivered from the event loop after the latency configured
 // for its operation kind (0 ms by default), never inside the call, and in the
-// order the calls were made.
+// order the calls were made. On Linux a latency runs on a timerfd with an
+// absolute deadline in nanoseconds, so an event is not late by the event
+// dispatcher's rounding of timer waits to whole milliseconds (which alone made
+// a 5 ms operation about 10 % slower than the radio it stands for); elsewhere
+// on a precise QTimer.
 #include "link/BleClient.h"
 #include "link/BluetoothProblem.h"
 #include "sim/Faults.h"
@@ -24,6 +28,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QSocketNotifier;
 
 namespace oxel::sim {
 
@@ -143,6 +149,10 @@ private:
     void schedule(Op op, std::function<void()> fn, bool linkBound = true, int extraDelayMs = 0);
     void runDue();
     void armTimer();
+    // Wakes runDue at the absolute deadline (monotonic nanoseconds) or, with
+    // a negative one, not at all.
+    void armWake(qint64 dueNs);
+    void onWakeFd();
     Fate fateOf(Op op, Role role, const QString& command);
     // Resolves ids for the connected instrument; emits an error and returns
     // Role::Any when they do not name one of its characteristics.
@@ -154,7 +164,7 @@ private:
     void notify(const QByteArray& text);
 
     struct Pending {
-        qint64 due = 0;
+        qint64 due = 0;           // monotonic clock, nanoseconds
         quint64 generation = 0;  // 0: not bound to a connection
         std::function<void()> fn;
     };
@@ -182,7 +192,9 @@ private:
     bool traceSubscribed_ = false;
 
     std::deque<Pending> queue_;
-    QTimer timer_;
+    QTimer timer_;                // due events, and every wake where no timerfd is
+    int wakeFd_ = -1;             // Linux timerfd for waits of a latency
+    QSocketNotifier* wakeNotifier_ = nullptr;
     QTimer advertTimer_;
     QTimer liveTimer_;
     QElapsedTimer clock_;

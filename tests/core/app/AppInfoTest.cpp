@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QHash>
 #include <gtest/gtest.h>
 
 using namespace oxel;
@@ -72,6 +73,32 @@ TEST(TextCodec, Windows1252RoundTripAndDeviceBytes)
     EXPECT_EQ(DecodeDeviceBytes(QByteArray("\x80")), QString(QChar(0x20AC)));
     const QString text = QString::fromUtf8("Größe µm ·²€");
     EXPECT_EQ(DecodeWindows1252(EncodeWindows1252(text)), text);
+}
+
+// Every character up to U+2200 (and a surrogate) at every place of a line:
+// the encoder takes four characters at a time, so each must be found where it
+// stands. Expected: the byte the code page decodes to that character, else '?'.
+TEST(TextCodec, Windows1252EncodesEachCharacterWhereverItStands)
+{
+    QHash<char16_t, char> byteOf;
+    for (int b = 0; b < 256; ++b)
+        byteOf.insert(DecodeWindows1252(QByteArray(1, char(b))).at(0).unicode(), char(b));
+    QList<char16_t> chars;
+    for (char16_t u = 0; u <= 0x2200; ++u)
+        chars << u;
+    chars << char16_t(0xD800) << char16_t(0xFFFF);
+    // 13: eight at a time, then four, then one (every way through the encoder)
+    const QString filler = QStringLiteral("abcdefghijklm");
+    for (const char16_t u : chars) {
+        for (int at = 0; at < filler.size(); ++at) {
+            QString text = filler;
+            text[at] = QChar(u);
+            QByteArray expected = filler.toLatin1();
+            expected[at] = byteOf.value(u, '?');
+            ASSERT_EQ(EncodeWindows1252(text), expected) << "U+" << std::hex << int(u) << " at " << std::dec << at;
+        }
+    }
+    EXPECT_FALSE(EncodeWindows1252(QString()).isNull());
 }
 
 TEST(TextCodec, FilesAreReadAsUtf8WhenValidElseWindows1252)
