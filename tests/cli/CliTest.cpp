@@ -1,5 +1,6 @@
 // The command-line front end on simulated instruments: commands, output and
 // exit codes.
+#include "LongMemory.h"
 #include "RunCli.h"
 #include "TempEnv.h"
 #include "app/AppInfo.h"
@@ -411,14 +412,7 @@ TEST(Cli, InterruptEndsTheRun)
     TempEnv env;
     QTemporaryDir dir;
     oxel::sim::InstrumentDefinition def = oxel::sim::builtinInstrument(oxel::DeviceModel::ThicknessA);
-    oxel::sim::SimMemory mem;
-    mem.name = QStringLiteral("m090");
-    const QDateTime t(QDate(2024, 7, 15), QTime(12, 30, 10));
-    QList<oxel::sim::SeriesItem> items;
-    for (int i = 1; i <= 3000; ++i)
-        items.append({0, t.addSecs(i), float(40 + i % 50), i, 0});
-    mem.image = oxel::sim::MemoryImage::seriesMemory({}, items);
-    def.memories.append(mem);
+    def.memories.append(LongMemory(false));
     const QString path = dir.filePath("long.json");
     ASSERT_TRUE(oxel::sim::saveInstrumentDefinition(path, def));
 

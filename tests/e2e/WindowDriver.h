@@ -105,6 +105,7 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 50
 // ---------------------------------------------------------------------------
 // The whole program on simulated instruments, driven through its windows.
 #include "BLE.h"
+#include "LongMemory.h"
 #include "TempEnv.h"
 #include "frmTransfer.h"
 
@@ -198,17 +199,7 @@ public:
     // the file-scheme instrument, before connecting.
     void addLongMemory(const QString& address)
     {
-        oxel::sim::SimMemory mem;
-        mem.name = QStringLiteral("m090");
-        const QDateTime t(QDate(2024, 7, 15), QTime(12, 30, 10));
-        QList<oxel::sim::SeriesItem> items;
-        for (int i = 1; i <= 3000; ++i)
-            items.append({0, t.addSecs(i), float(40 + i % 50), i, 0});
-        oxel::sim::MemoryHeader h;
-        h.seriesName = QStringLiteral("long");
-        h.date = t;
-        mem.image = oxel::sim::MemoryImage::seriesMemory(h, items);
-        sim->instrument(address)->definition().memories.append(mem);
+        sim->instrument(address)->definition().memories.append(LongMemory(true));
     }
     void chooseMemory(const QString& name)
     {

@@ -325,18 +325,8 @@ SessionResult Session::initialise()
     m_view.model = m_id.model;
     m_view.family = m_id.family;
     m_view.lblNameCaption = name;
-    const ProductView pv = ChooseProductView(m_id.model, m_view.frmPicShown, m_view.brandingCode,
-                                             m_id.deviceSerialNumber, m_products);
-    m_view.frmPicShown = pv.frmPicShown;
-    m_view.brandingCode = pv.brandingCode;
-    m_view.picturePath = pv.picturePath;
-    m_view.pictureStretched = pv.pictureStretched;
-    m_view.lblNameShown = pv.lblNameShown;
-    m_view.framePicturePath = pv.framePicturePath;
-    m_view.logoPath = pv.logoPath;
-    m_view.iconPath = pv.iconPath;
-    m_view.companyCaption = pv.companyCaption;
-    m_view.brandColour = pv.brandColour;
+    static_cast<ProductView&>(m_view) = ChooseProductView(m_id.model, m_view.frmPicShown, m_view.brandingCode,
+                                                          m_id.deviceSerialNumber, m_products);
 
     // Connection header.
     log(QStringLiteral("Logdatei ") + DateTimeText(now(), m_texts.dateLocale()));

@@ -80,23 +80,14 @@ struct ChosenMemory {
 };
 
 // What identification decided for the main window (pictures, branding, menus).
-struct SessionView {
+// The product view (pictures, branding) comes from the product data.
+struct SessionView : ProductView {
     bool matched = false;          // a rule matched the advertised name
     DeviceModel model = DeviceModel::None;
     DeviceFamily family = DeviceFamily::None;
     QString profile;
-    bool frmPicShown = true;
     std::optional<QColor> frameColour;
-    QString brandingCode;          // empty: own branding
-    QString picturePath;           // picQV; empty: none
-    bool pictureStretched = false; // ShowPictureFile stretch mode
-    bool lblNameShown = false;     // OEM instruments show their name instead of the picture
     QString lblNameCaption;
-    QString framePicturePath;      // picRahmen (own branding)
-    QString logoPath;              // picOxel
-    QString iconPath;
-    QString companyCaption;        // FrameStatistik caption
-    QColor brandColour;            // FrameStatistik and txtWait
     bool clockMenuShown = false;   // mnuSetTime (flag 2 "L")
     bool rule8020Available = true; // chk8020 / cmdInfo (flag 5 not "-")
     bool unitsConvertedByDevice = false;

@@ -175,14 +175,14 @@ void SimBleClient::armWake(qint64 dueNs)
 #ifdef Q_OS_LINUX
     if (wakeFd_ < 0)
         return;
-    itimerspec spec{};  // all zero: disarmed
+    itimerspec wake{};  // all zero: disarmed
     if (dueNs >= 0) {
-        spec.it_value.tv_sec = time_t(dueNs / 1000000000);
-        spec.it_value.tv_nsec = long(dueNs % 1000000000);
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-            spec.it_value.tv_nsec = 1;  // zero would disarm it
+        wake.it_value.tv_sec = time_t(dueNs / 1000000000);
+        wake.it_value.tv_nsec = long(dueNs % 1000000000);
+        if (wake.it_value.tv_sec == 0 && wake.it_value.tv_nsec == 0)
+            wake.it_value.tv_nsec = 1;  // zero would disarm it
     }
-    timerfd_settime(wakeFd_, dueNs >= 0 ? TFD_TIMER_ABSTIME : 0, &spec, nullptr);
+    timerfd_settime(wakeFd_, dueNs >= 0 ? TFD_TIMER_ABSTIME : 0, &wake, nullptr);
 #else
     Q_UNUSED(dueNs);
 #endif
