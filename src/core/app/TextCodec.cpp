@@ -33,16 +33,29 @@ QString DecodeWindows1252(const QByteArray& bytes)
     return out;
 }
 
-// Whether any unit lies beyond U+00FF or in U+0080..U+009F, four units per
-// 64-bit word (fast at any optimisation level; files of thousands of lines
-// go through here).
-static bool DiffersFromLatin1(const char16_t* s, qsizetype n)
+// One unit through the code page; '?' where it has no such character.
+static char Windows1252Unit(char16_t u)
 {
-    constexpr quint64 kHighBytes = 0xFF00FF00FF00FF00ULL;
-    constexpr quint64 kTop3 = 0x00E000E000E000E0ULL;
-    constexpr quint64 kC1 = 0x0080008000800080ULL;
-    constexpr quint64 kOnes = 0x0001000100010001ULL;
-    constexpr quint64 kSigns = 0x8000800080008000ULL;
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<char>(u);
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252High[k] == u)
+            return static_cast<char>(0x80 + k);
+    return '?';
+}
+
+QByteArray EncodeWindows1252(const QString& text)
+{
+    // The code page equals Latin-1 except for 0x80..0x9F. Files of thousands
+    // of lines go through here in one pass: units are narrowed a group at a
+    // time where none of the group lies beyond U+00FF or in U+0080..U+009F,
+    // and one by one through the table where one does.
+    if (text.isEmpty())
+        return QByteArray(0, Qt::Uninitialized);  // empty, never null, as always
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char* p = out.data();
     qsizetype i = 0;
 #ifdef __SSE2__
     // Eight units at a time where SSE2 is there (every x86-64).
@@ -52,54 +65,34 @@ static bool DiffersFromLatin1(const char16_t* s, qsizetype n)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i beyond = _mm_cmpeq_epi16(_mm_and_si128(v, highBytes), zero);  // lanes within Latin-1
-        const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(v, top11), c1);       // lanes in U+0080..U+009F
-        if (_mm_movemask_epi8(beyond) != 0xFFFF || _mm_movemask_epi8(control) != 0)
-            return true;
+        const __m128i latin1 = _mm_cmpeq_epi16(_mm_and_si128(v, highBytes), zero); // lanes within Latin-1
+        const __m128i control = _mm_cmpeq_epi16(_mm_and_si128(v, top11), c1);     // lanes in U+0080..U+009F
+        if (_mm_movemask_epi8(latin1) == 0xFFFF && _mm_movemask_epi8(control) == 0) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(v, v));
+        } else {
+            for (qsizetype k = i; k < i + 8; ++k)
+                p[k] = Windows1252Unit(s[k]);
+        }
     }
 #endif
+    // Four units per 64-bit word elsewhere (fast at any optimisation level).
+    constexpr quint64 kHighBytes = 0xFF00FF00FF00FF00ULL;
+    constexpr quint64 kTop3 = 0x00E000E000E000E0ULL;
+    constexpr quint64 kC1 = 0x0080008000800080ULL;
+    constexpr quint64 kOnes = 0x0001000100010001ULL;
+    constexpr quint64 kSigns = 0x8000800080008000ULL;
     for (; i + 4 <= n; i += 4) {
         quint64 w;
         std::memcpy(&w, s + i, sizeof w);
         // A unit in U+0080..U+009F (high byte 0, low byte 100xxxxx) gives a
         // zero lane in y; the usual test finds whether any lane is zero.
         const quint64 y = (w & kTop3) ^ kC1;
-        if ((w & kHighBytes) | ((y - kOnes) & ~y & kSigns))
-            return true;
+        const bool plain = ((w & kHighBytes) | ((y - kOnes) & ~y & kSigns)) == 0;
+        for (qsizetype k = i; k < i + 4; ++k)
+            p[k] = plain ? static_cast<char>(s[k]) : Windows1252Unit(s[k]);
     }
     for (; i < n; ++i)
-        if ((s[i] & 0xFF00u) != 0 || (s[i] & 0xFFE0u) == 0x80u)
-            return true;
-    return false;
-}
-
-QByteArray EncodeWindows1252(const QString& text)
-{
-    // The code page equals Latin-1 except for 0x80..0x9F, so Latin-1 first
-    // (Qt's conversion is vectorised: files of thousands of lines go through
-    // here), then the characters that differ are mended: those of
-    // U+0080..U+009F and beyond U+00FF (which Latin-1 made '?').
-    if (text.isEmpty())
-        return QByteArray(0, Qt::Uninitialized);  // empty, never null, as always
-    QByteArray out = text.toLatin1();
-    if (!DiffersFromLatin1(reinterpret_cast<const char16_t*>(text.constData()), text.size()))
-        return out;
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
-    const qsizetype n = text.size();
-    char* p = out.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = s[i];
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-            continue;
-        char mapped = '?';
-        for (int k = 0; k < 32; ++k) {
-            if (kCp1252High[k] == u) {
-                mapped = static_cast<char>(0x80 + k);
-                break;
-            }
-        }
-        p[i] = mapped;
-    }
+        p[i] = Windows1252Unit(s[i]);
     return out;
 }
 
@@ -144,22 +137,18 @@ QStringList SplitLines(const QString& text)
 
 bool WriteTextFileAtomic(const QString& path, const QString& text, QString* error)
 {
+    return WriteFileAtomic(path, EncodeWindows1252(text), error);
+}
+
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+{
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    const bool written = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    if (!written || !f.commit()) {
         if (error)
             *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = EncodeWindows1252(text);
-    if (f.write(bytes) != bytes.size()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
+        if (!written)
+            f.cancelWriting();
         return false;
     }
     return true;

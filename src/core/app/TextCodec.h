@@ -32,5 +32,7 @@ QStringList SplitLines(const QString& text);
 // ends in `text` are written as they stand: callers join lines with "\r\n".
 // A failed write leaves the old file intact and returns false with the reason.
 bool WriteTextFileAtomic(const QString& path, const QString& text, QString* error = nullptr);
+// The same for bytes already encoded.
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace oxel

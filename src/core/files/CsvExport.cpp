@@ -3,6 +3,7 @@
 
 #include "app/AppInfo.h"
 #include "app/TextCodec.h"
+#include "app/TextTail.h"
 #include "app/Texts.h"
 #include "model/Format.h"
 #include "table/Statistics.h"
@@ -27,16 +28,15 @@ CsvCountCheck ValidateCsvCount(const QString& text, const Texts& texts)
     return c;
 }
 
-QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, const Texts& texts,
-                     const CsvOptions& options, const QString& sourceLine)
+namespace {
+
+// The source line and the column heads.
+QString csvHead(const Texts& texts, const CsvOptions& options, const QString& sourceLine)
 {
     const QString crlf = QStringLiteral("\r\n");
     const QChar semi = QLatin1Char(';');
     const int n = std::max(1, options.valuesPerLine);
-
-    QString out;
-    out.reserve(64 + 16 * MeasurementStore::MaxRows);
-    out += sourceLine + crlf;
+    QString out = sourceLine + crlf;
     out += texts.message(46) + semi;
     for (int i = 1; i <= n; ++i)
         out += texts.message(1) + QString::number(i) + semi;
@@ -47,14 +47,24 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
     if (options.mean)
         out += texts.statistic(18) + semi;
     out += crlf;
+    return out;
+}
 
+// The value lines, each ending in CR LF.
+void appendCsvRows(QString& out, const MeasurementStore& store, const DeviceIdentity& id, const CsvOptions& options)
+{
+    const int n = std::max(1, options.valuesPerLine);
+    out.reserve(out.size() + 16 * MeasurementStore::MaxRows);
+    TextTail tail(out);
     const int t = store.TableIndex;
-    const QChar point = DecimalSeparator();
-    // Each line is built on the stack and appended at once.
-    LineBuffer line;
+    ValueFormatter values(id, DecimalSeparator());
     auto appendValue = [&](double value, const QString& unit) {
-        AppendFormattedValue(line, value, unit, id, point);
-        line.append(u';');
+        const QStringView text = values.text(value, unit);
+        Cursor c{tail.room(text.size() + 12)};
+        c.blanks(11 - text.size());
+        c.text(text);
+        c.put(u';');
+        tail.wrote(c.p);
     };
     int row = 1;
     auto ended = [&](int i) {
@@ -67,15 +77,16 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
         double sum = 0, mn = 999999, mx = -999999;
         int count = 0;
         QString unit;
-        line.clear();
         for (int k = 0; k < n && !ended(row); ++k, ++row) {
             const MeasurementRow& r = store.row(t, row);
             if (k == 0) {
-                line.append(u' ');
-                AppendText(line, r.DateText);
-                line.append(u' ');
-                AppendText(line, r.TimeText);
-                line.append(u';');
+                Cursor c{tail.room(r.DateText.size() + r.TimeText.size() + 3)};
+                c.put(u' ');
+                c.text(r.DateText);
+                c.put(u' ');
+                c.text(r.TimeText);
+                c.put(u';');
+                tail.wrote(c.p);
                 unit = r.Unit;
             }
             appendValue(r.Value, r.Unit);
@@ -84,19 +95,31 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
             mx = std::max(mx, r.Value);
             ++count;
         }
+        Cursor gap{tail.room(n - count)};
         for (int k = count; k < n; ++k)
-            line.append(u';');
+            gap.put(u';');
+        tail.wrote(gap.p);
         if (options.minimum)
             appendValue(mn, unit);
         if (options.maximum)
             appendValue(mx, unit);
         if (options.mean)
             appendValue(sum / count, unit);
-        line.append(u'\r');
-        line.append(u'\n');
-        out += TextOf(line);
+        Cursor end{tail.room(2)};
+        end.put(u'\r');
+        end.put(u'\n');
+        tail.wrote(end.p);
     }
-    out += crlf;
+}
+
+} // namespace
+
+QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, const Texts& texts,
+                     const CsvOptions& options, const QString& sourceLine)
+{
+    QString out = csvHead(texts, options, sourceLine);
+    appendCsvRows(out, store, id, options);
+    out += QStringLiteral("\r\n");
     return out;
 }
 

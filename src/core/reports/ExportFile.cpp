@@ -1,5 +1,7 @@
 #include "reports/ExportFile.h"
 
+#include "app/TextCodec.h"
+
 #include "app/AppInfo.h"
 
 #include <QDir>
@@ -92,17 +94,8 @@ QString TakeScratchFile(const QString& scratch, QByteArray* bytes)
 
 QString CommitBytes(const QByteArray& bytes, const QString& target)
 {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    if (out.write(bytes) != bytes.size()) {
-        const QString error = out.errorString();
-        out.cancelWriting();
-        return error;
-    }
-    if (!out.commit())
-        return out.errorString();
-    return QString();
+    QString error;
+    return WriteFileAtomic(target, bytes, &error) ? QString() : error;
 }
 
 QString CommitScratchFile(const QString& scratch, const QString& target)

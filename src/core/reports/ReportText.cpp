@@ -2,12 +2,14 @@
 
 #include "app/AppInfo.h"
 #include "app/DateText.h"
+#include "app/TextTail.h"
 #include "app/Texts.h"
 #include "model/Format.h"
 #include "table/SourceCaptions.h"
 #include "table/Statistics.h"
 
 #include <QTime>
+#include <utility>
 
 namespace oxel {
 
@@ -17,32 +19,34 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 bool blankText(const QString& s) { return s.isEmpty() || s == QLatin1String(" "); }
 
-// Prefix + text right-aligned in `width` columns (Ausrichten), with extra
-// blanks when it would otherwise follow fewer than three blanks (long numbers
-// or values must not run into their left neighbour).
-void appendGapped(LineBuffer& line, QStringView text, int width, qsizetype blanksBefore)
+qsizetype leadingBlanks(QStringView s)
+{
+    qsizetype n = 0;
+    while (n < s.size() && s[n] == u' ')
+        ++n;
+    return n;
+}
+
+// Text right-aligned in `width` columns (Ausrichten), with extra blanks when
+// it would otherwise follow fewer than three blanks (long numbers or values
+// must not run into their left neighbour). At most 3 + width + text.size().
+void putGapped(Cursor& c, QStringView text, int width, qsizetype blanksBefore)
 {
     const qsizetype pad = text.size() < width ? width - text.size() : 0;
-    qsizetype lead = 0;
-    while (lead < text.size() && text.at(lead) == QLatin1Char(' '))
-        ++lead;
+    const qsizetype lead = leadingBlanks(text);
     const qsizetype have = blanksBefore + pad + lead;
     if (have < 3 && lead < text.size())
-        AppendBlanks(line, 3 - have);
-    AppendBlanks(line, pad);
-    AppendText(line, text);
+        c.blanks(3 - have);
+    c.blanks(pad);
+    c.text(text);
 }
 
 // The digits of n as QString::number writes them, ending at `end`.
 QStringView numberText(char16_t* end, int n)
 {
-    char16_t* p = end;
     unsigned long long m = n < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(n))
                                  : static_cast<unsigned long long>(n);
-    do {
-        *--p = char16_t(u'0' + m % 10);
-        m /= 10;
-    } while (m != 0);
+    char16_t* p = PutDigitsBack(end, m);
     if (n < 0)
         *--p = u'-';
     return QStringView(p, end);
@@ -65,63 +69,81 @@ QString limitText(const QString& text, double value)
 
 namespace {
 
-// Appends the row's line to `line` (the report's table is thousands of
-// these: gathered in a buffer and appended to the text in blocks).
-// `point`: DecimalSeparator().
-void appendValueRow(LineBuffer& line, const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id,
-                    const QLocale& dateLocale, QChar point)
+// Appends the row's line and its CRLF to `out` (the report's table is
+// thousands of these: written in place, no string per piece).
+void appendValueRow(TextTail& out, const MeasurementRow& r, bool dateLayout, const QLocale& dateLocale,
+                    ValueFormatter& values)
 {
-    const qsizetype start = line.size();
+    const QStringView value = values.text(r.Value, r.Unit);
+    const QStringView date = TrimmedText(r.DateText);
+    const QStringView time = TrimmedText(r.TimeText);
+    QString stamp;
+    if (dateLayout && date.isEmpty() && time.isEmpty() && r.Timestamp.isValid())
+        stamp = DateTimeText(r.Timestamp, dateLocale);
+
+    // Room for every piece at its widest: date, time and stamp with their
+    // blanks (up to 25), number (up to 3 + 5 + 11), value (up to 3 + 11),
+    // unit (5), the blanks between and CRLF.
+    char16_t* const begin = out.room(r.DateText.size() + r.TimeText.size() + stamp.size() + value.size()
+                                     + r.TypeCode.size() + 96);
+    Cursor c{begin};
+
     if (dateLayout) {
         // The row's own date and time texts: they are the time stamp in the
         // short-date / long-time form, and value memories carry only the texts.
-        const QStringView date = QStringView(r.DateText).trimmed();
-        const QStringView time = QStringView(r.TimeText).trimmed();
         if (!date.isEmpty()) {
-            AppendText(line, date);
+            c.text(date);
             if (!time.isEmpty())
-                line.append(u' ');
+                c.put(u' ');
         }
-        AppendText(line, time);
-        if (date.isEmpty() && time.isEmpty() && r.Timestamp.isValid())
-            AppendText(line, DateTimeText(r.Timestamp, dateLocale));
-        // Blanks up to 25 counted over " " + date + " " + time as they stand.
-        AppendBlanks(line, 25 - (2 + r.DateText.size() + r.TimeText.size()));
+        c.text(time);
+        c.text(stamp);
     } else {
-        AppendText(line, r.TimeText);
-        AppendBlanks(line, 6);
+        c.text(r.TimeText);
     }
+    // Blanks written before the number, counted over those the texts end in too.
     qsizetype trailing = 0;
-    while (start + trailing < line.size() && line[line.size() - 1 - trailing] == u' ')
+    while (c.p - trailing > begin && c.p[-1 - trailing] == u' ')
         ++trailing;
+    // Date layout: blanks up to 25 counted over " " + date + " " + time as they stand.
+    const qsizetype blanks = dateLayout ? std::max<qsizetype>(0, 25 - (2 + r.DateText.size() + r.TimeText.size())) : 6;
+    c.blanks(blanks);
+    trailing += blanks;
     char16_t digits[24];
-    appendGapped(line, numberText(digits + 24, r.Number), 5, trailing);
-    line.append(u' ');
+    putGapped(c, numberText(digits + 24, r.Number), 5, trailing);
+    c.put(u' ');
     // The value comes right-aligned in its 11 columns; it has its three
     // blanks unless it fills ten of them or more.
-    const qsizetype at = line.size();
-    AppendFormattedValue(line, r.Value, r.Unit, id, point);
-    qsizetype lead = 0;
-    while (at + lead < line.size() && line[at + lead] == u' ')
-        ++lead;
-    if (1 + lead < 3 && at + lead < line.size())
-        line.insert(line.begin() + at, 3 - (1 + lead), u' ');
-    line.append(u' ');
+    const qsizetype pad = value.size() < 11 ? 11 - value.size() : 0;
+    const qsizetype lead = pad + leadingBlanks(value);
+    if (1 + lead < 3 && lead < pad + value.size())
+        c.blanks(3 - (1 + lead));
+    c.blanks(pad);
+    c.text(value);
+    c.put(u' ');
     const int unitWidth = dateLayout ? 5 : 4;
-    const QStringView unit = QStringView(r.Unit).trimmed();
-    AppendText(line, unit.left(unitWidth));
-    AppendBlanks(line, unitWidth - unit.size());
-    line.append(u' ');
-    AppendText(line, r.TypeCode);
+    const QStringView unit = TrimmedText(r.Unit);
+    c.text(unit.left(unitWidth));
+    c.blanks(unitWidth - unit.size());
+    c.put(u' ');
+    c.text(r.TypeCode);
+    c.put(u'\r');
+    c.put(u'\n');
+    out.wrote(c.p);
 }
 
 } // namespace
 
 QString ReportValueRow(const MeasurementRow& r, bool dateLayout, const DeviceIdentity& id, const QLocale& dateLocale)
 {
-    LineBuffer line;
-    appendValueRow(line, r, dateLayout, id, dateLocale, DecimalSeparator());
-    return TextOf(line).toString();
+    ValueFormatter values(id, DecimalSeparator());
+    QString line;
+    {
+        TextTail tail(line);
+        appendValueRow(tail, r, dateLayout, dateLocale, values);
+    }
+    line.chop(2);
+    return line;
 }
 
 QStringList ReportLimitLines(const Limits& limits, const QString& statUnit, const Texts& texts)
@@ -176,22 +198,22 @@ bool ReportDateLayout(const DeviceIdentity& id, const MeasurementStore& store, i
         const MeasurementRow& r = store.row(table, i);
         if (r.Value == 0 && r.Number <= 0)
             break;
-        if (r.DateText.trimmed().isEmpty())
+        if (TrimmedText(r.DateText).isEmpty())
             return false;
         any = true;
     }
     return any;
 }
 
-QString BuildReportText(QChar mode, ReportInputs& in)
-{
-    QString out;
-    const bool dateLayout = ReportDateLayout(in.id, in.store, in.store.TableIndex);
+namespace {
 
+// The report up to its value rows; false when the text ends there.
+bool reportHead(QChar mode, ReportInputs& in, QString& out)
+{
     if (in.memoryEntryText.left(2).contains(QLatin1Char('t'))) {
         out = QStringLiteral("Trigger") + in.memoryEntryText.trimmed() + QLatin1Char(' ') + in.memoryTitle + kCrLf;
         appendStatLines(out, in.stats.Lines());
-        return out;
+        return false;
     }
 
     if (mode == QLatin1Char('A') || mode == QLatin1Char('P')) {
@@ -203,7 +225,7 @@ QString BuildReportText(QChar mode, ReportInputs& in)
         }
     }
     if (mode != QLatin1Char('A'))
-        return out;
+        return false;
 
     auto statisticsBlock = [&] {
         appendStatLines(out, in.stats.Lines());
@@ -223,24 +245,32 @@ QString BuildReportText(QChar mode, ReportInputs& in)
     }
 
     out += kCrLf;
+    return true;
+}
+
+void appendValueRows(QString& out, ReportInputs& in, bool dateLayout)
+{
     const int t = in.store.TableIndex;
     const QLocale dateLocale = in.texts.dateLocale();
     out.reserve(out.size() + 64 * MeasurementStore::MaxRows);
-    const QChar point = DecimalSeparator();
-    LineBuffer block;
+    ValueFormatter values(in.id, DecimalSeparator());
+    TextTail tail(out);
     for (int i = 1; i <= MeasurementStore::MaxRows; ++i) {
-        const MeasurementRow& r = in.store.row(t, i);
+        const MeasurementRow& r = std::as_const(in.store).row(t, i);
         if (r.Value == 0 && r.Number <= 0)
             break;
-        appendValueRow(block, r, dateLayout, in.id, dateLocale, point);
-        block.append(u'\r');
-        block.append(u'\n');
-        if (block.size() > 4096) {
-            out.append(TextOf(block));
-            block.clear();
-        }
+        appendValueRow(tail, r, dateLayout, dateLocale, values);
     }
-    out.append(TextOf(block));
+}
+
+} // namespace
+
+QString BuildReportText(QChar mode, ReportInputs& in)
+{
+    const bool dateLayout = ReportDateLayout(in.id, in.store, in.store.TableIndex);
+    QString out;
+    if (reportHead(mode, in, out))
+        appendValueRows(out, in, dateLayout);
     return out;
 }
 

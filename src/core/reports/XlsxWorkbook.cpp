@@ -237,12 +237,11 @@ void PlanBuilder::valueTable()
     const QString point = locale.decimalPoint();
     const QString minus = locale.negativeSign();
     const QChar shownPoint = DecimalSeparator(locale);
-    LineBuffer shown;
+    ValueFormatter shown(m_in.identity, shownPoint);
     auto cellNumber = [&](double value, const QString& unit) {
         // The text FormatValue shows, built without a string of its own.
-        shown.clear();
-        const double rounded = AppendFormattedValue(shown, value, unit, m_in.identity, shownPoint);
-        const QStringView text = TextOf(shown).trimmed();
+        double rounded = value;
+        const QStringView text = shown.text(value, unit, &rounded).trimmed();
         // Plain digits with one decimal separator are read directly; anything
         // else (group separators, exponents) goes through the locale.
         if (point.size() == 1 && minus.size() == 1 && !text.isEmpty() && text.size() < 40) {
