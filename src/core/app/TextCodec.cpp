@@ -52,10 +52,18 @@ QByteArray EncodeWindows1252(const QString& text)
     // and one by one through the table where one does.
     if (text.isEmpty())
         return QByteArray(0, Qt::Uninitialized);  // empty, never null, as always
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.constData());
+    QByteArray out;
+    AppendWindows1252(out, text);
+    return out;
+}
+
+void AppendWindows1252(QByteArray& out, QStringView text)
+{
+    const char16_t* s = text.utf16();
     const qsizetype n = text.size();
-    QByteArray out(n, Qt::Uninitialized);
-    char* p = out.data();
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    char* p = out.data() + start;
     qsizetype i = 0;
 #ifdef __SSE2__
     // Eight units at a time where SSE2 is there (every x86-64).
@@ -93,7 +101,6 @@ QByteArray EncodeWindows1252(const QString& text)
     }
     for (; i < n; ++i)
         p[i] = Windows1252Unit(s[i]);
-    return out;
 }
 
 QString DecodeDeviceBytes(const QByteArray& bytes) { return DecodeWindows1252(bytes); }

@@ -16,6 +16,8 @@ QString DecodeDeviceBytes(const QByteArray& bytes);
 QByteArray EncodeDeviceText(const QString& text);
 
 QByteArray EncodeWindows1252(const QString& text);
+// The same bytes appended to `out` (files written in pieces).
+void AppendWindows1252(QByteArray& out, QStringView text);
 QString DecodeWindows1252(const QByteArray& bytes);
 // UTF-8 when the bytes are valid UTF-8, else Windows-1252. A UTF-8 BOM is dropped.
 QString DecodeTextFile(const QByteArray& bytes);

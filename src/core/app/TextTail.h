@@ -33,6 +33,10 @@ public:
     }
     // The end of what was written into the last room.
     void wrote(const char16_t* end) { m_used = end - reinterpret_cast<const char16_t*>(m_text.constData()); }
+    // The whole text as written so far, and forgetting it (for texts passed
+    // on in pieces).
+    QStringView written() const { return QStringView(m_text.constData(), m_used); }
+    void clear() { m_used = 0; }
 
 private:
     QString& m_text;

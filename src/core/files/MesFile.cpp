@@ -249,9 +249,9 @@ MesSaveResult SaveMesFile(const QString& chosenName, ReportInputs& in)
     if (folder.isEmpty() && QFileInfo(chosenName).isRelative())
         return res;
     res.path = MesFilePath(chosenName, folder);
-    QString text = BuildReportText(QLatin1Char('A'), in);
-    text += QStringLiteral("\r\n");
-    res.written = WriteTextFileAtomic(res.path, text, &res.error);
+    QByteArray bytes = ReportFileBytes(QLatin1Char('A'), in);
+    bytes += "\r\n";
+    res.written = WriteFileAtomic(res.path, bytes, &res.error);
     if (res.written)
         res.error.clear();
     return res;

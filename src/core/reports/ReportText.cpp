@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/DateText.h"
+#include "app/TextCodec.h"
 #include "app/TextTail.h"
 #include "app/Texts.h"
 #include "model/Format.h"
@@ -9,6 +10,7 @@
 #include "table/Statistics.h"
 
 #include <QTime>
+#include <limits>
 #include <utility>
 
 namespace oxel {
@@ -248,11 +250,14 @@ bool reportHead(QChar mode, ReportInputs& in, QString& out)
     return true;
 }
 
-void appendValueRows(QString& out, ReportInputs& in, bool dateLayout)
+// The value rows. Whenever `out` holds `block` units or more, `flush` takes
+// them and `out` is emptied; what is left at the end stays in `out`.
+template <class Flush>
+void appendValueRows(QString& out, ReportInputs& in, bool dateLayout, qsizetype block, Flush flush)
 {
     const int t = in.store.TableIndex;
     const QLocale dateLocale = in.texts.dateLocale();
-    out.reserve(out.size() + 64 * MeasurementStore::MaxRows);
+    out.reserve(out.size() + std::min<qsizetype>(block + 512, 64 * MeasurementStore::MaxRows));
     ValueFormatter values(in.id, DecimalSeparator());
     TextTail tail(out);
     for (int i = 1; i <= MeasurementStore::MaxRows; ++i) {
@@ -260,6 +265,10 @@ void appendValueRows(QString& out, ReportInputs& in, bool dateLayout)
         if (r.Value == 0 && r.Number <= 0)
             break;
         appendValueRow(tail, r, dateLayout, dateLocale, values);
+        if (tail.written().size() >= block) {
+            flush(tail.written());
+            tail.clear();
+        }
     }
 }
 
@@ -270,7 +279,25 @@ QString BuildReportText(QChar mode, ReportInputs& in)
     const bool dateLayout = ReportDateLayout(in.id, in.store, in.store.TableIndex);
     QString out;
     if (reportHead(mode, in, out))
-        appendValueRows(out, in, dateLayout);
+        appendValueRows(out, in, dateLayout, std::numeric_limits<qsizetype>::max(), [](QStringView) {});
+    return out;
+}
+
+QByteArray ReportFileBytes(QChar mode, ReportInputs& in)
+{
+    const bool dateLayout = ReportDateLayout(in.id, in.store, in.store.TableIndex);
+    QString text;
+    const bool rows = reportHead(mode, in, text);
+    QByteArray out = EncodeWindows1252(text);
+    if (rows) {
+        // Rows pass through a small block on their way into the bytes: the
+        // whole table as UTF-16 would be twice the file, written and read again.
+        out.reserve(out.size() + 64 * MeasurementStore::MaxRows);
+        text.truncate(0);
+        auto encode = [&out](QStringView piece) { AppendWindows1252(out, piece); };
+        appendValueRows(text, in, dateLayout, 4096, encode);
+        encode(text);
+    }
     return out;
 }
 

@@ -34,6 +34,8 @@ struct ReportInputs {
 // With the material toggle visible, mode "A" switches the material, recounts
 // the statistics and writes a second block; the toggle stays switched.
 QString BuildReportText(QChar mode, ReportInputs& in);
+// The same text as a file's bytes: EncodeWindows1252(BuildReportText(...)).
+QByteArray ReportFileBytes(QChar mode, ReportInputs& in);
 
 // One value row of the report (and of the .mes file). dateLayout: profile
 // flag 6 is "-". The number and the value each follow a run of at least three

@@ -115,10 +115,14 @@ TEST(TextExportBytes, MesAndCsvFilesAreWhatTheyWere)
         Statistics stats(limits, id, texts);
         stats.ListHead = QStringLiteral("M1");
         RecountStatistics(stats, store);
+        Statistics shownStats = stats;
         ReportInputs in{store, stats, id, texts, limits, project};
+        ReportInputs shown{store, shownStats, id, texts, limits, project};
 
-        // As the writers save them.
-        QByteArray mes = EncodeWindows1252(BuildReportText(QLatin1Char('A'), in) + QStringLiteral("\r\n"));
+        // As the writer saves them (its rows pass through blocks); the text
+        // on screen is the same characters.
+        QByteArray mes = ReportFileBytes(QLatin1Char('A'), in) + "\r\n";
+        EXPECT_EQ(EncodeWindows1252(BuildReportText(QLatin1Char('A'), shown) + QStringLiteral("\r\n")), mes) << c.name;
         // Both row layouts, whichever the identity chose above.
         for (int i = 1; i <= 90; ++i) {
             mes += EncodeWindows1252(ReportValueRow(store.row(i), true, id) + QStringLiteral("\r\n"));

@@ -1,3 +1,4 @@
+#include "app/TextCodec.h"
 #include "app/Texts.h"
 #include "reports/ReportText.h"
 #include "table/SourceCaptions.h"
@@ -226,4 +227,25 @@ TEST_F(ReportTextTest, RowsKeepTheirDatesWithoutAProfile)
     id.profile.clear();
     store.row(2).DateText = QStringLiteral(" ");
     EXPECT_FALSE(ReportDateLayout(id, store, store.TableIndex));
+}
+
+// The .mes writer passes its rows through small blocks on their way into
+// the file's bytes: a full table crosses many block edges, and characters
+// outside Latin-1 (a unit in Greek, a type code the code page lacks) may
+// stand at any of them.
+TEST_F(ReportTextTest, FileBytesAreTheReportTextEncodedForEveryTableLength)
+{
+    for (const int rows : {0, 1, 90, MeasurementStore::MaxRows}) {
+        store.ClearTable();
+        for (int i = 1; i <= rows; ++i)
+            put(i, i, 40 + (i * 37) % 900 * 0.25, i % 7 == 0 ? QStringLiteral("μm") : QStringLiteral("µm"),
+                i % 11 == 0 ? QStringLiteral("F€") : QStringLiteral("FE"));
+        count();
+        for (const QChar mode : {QLatin1Char('A'), QLatin1Char('P')}) {
+            Statistics shownStats = stats;
+            ReportInputs shown{store, shownStats, id, texts, limits, project};
+            EXPECT_EQ(ReportFileBytes(mode, in), EncodeWindows1252(BuildReportText(mode, shown)))
+                << rows << " rows, mode " << mode.toLatin1();
+        }
+    }
 }
