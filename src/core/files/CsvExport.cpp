@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <limits>
 
 namespace oxel {
 
@@ -50,11 +51,15 @@ QString csvHead(const Texts& texts, const CsvOptions& options, const QString& so
     return out;
 }
 
-// The value lines, each ending in CR LF.
-void appendCsvRows(QString& out, const MeasurementStore& store, const DeviceIdentity& id, const CsvOptions& options)
+// The value lines, each ending in CR LF. Whenever `out` holds `block` units
+// or more, `flush` takes them and `out` is emptied; what is left at the end
+// stays in `out`.
+template <class Flush>
+void appendCsvRows(QString& out, const MeasurementStore& store, const DeviceIdentity& id, const CsvOptions& options,
+                   qsizetype block, Flush flush)
 {
     const int n = std::max(1, options.valuesPerLine);
-    out.reserve(out.size() + 16 * MeasurementStore::MaxRows);
+    out.reserve(out.size() + std::min<qsizetype>(block + 512, 16 * MeasurementStore::MaxRows));
     TextTail tail(out);
     const int t = store.TableIndex;
     ValueFormatter values(id, DecimalSeparator());
@@ -109,6 +114,10 @@ void appendCsvRows(QString& out, const MeasurementStore& store, const DeviceIden
         end.put(u'\r');
         end.put(u'\n');
         tail.wrote(end.p);
+        if (tail.written().size() >= block) {
+            flush(tail.written());
+            tail.clear();
+        }
     }
 }
 
@@ -118,8 +127,23 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
                      const CsvOptions& options, const QString& sourceLine)
 {
     QString out = csvHead(texts, options, sourceLine);
-    appendCsvRows(out, store, id, options);
+    appendCsvRows(out, store, id, options, std::numeric_limits<qsizetype>::max(), [](QStringView) {});
     out += QStringLiteral("\r\n");
+    return out;
+}
+
+QByteArray CsvFileBytes(const MeasurementStore& store, const DeviceIdentity& id, const Texts& texts,
+                        const CsvOptions& options, const QString& sourceLine)
+{
+    QByteArray out = EncodeWindows1252(csvHead(texts, options, sourceLine));
+    out.reserve(out.size() + 16 * MeasurementStore::MaxRows);
+    // Lines pass through a small block on their way into the bytes, as the
+    // .mes rows do.
+    QString text;
+    auto encode = [&out](QStringView piece) { AppendWindows1252(out, piece); };
+    appendCsvRows(text, store, id, options, 4096, encode);
+    encode(text);
+    out += "\r\n";
     return out;
 }
 
@@ -145,7 +169,7 @@ CsvSaveResult CSVSpeichern(const QString& chosenName, const MeasurementStore& st
     if (folder.isEmpty() && QFileInfo(chosenName).isRelative())
         return res;
     res.path = CsvFilePath(chosenName, folder);
-    res.written = WriteTextFileAtomic(res.path, BuildCsvText(store, id, texts, options, sourceLine), &res.error);
+    res.written = WriteFileAtomic(res.path, CsvFileBytes(store, id, texts, options, sourceLine), &res.error);
     if (res.written)
         res.error.clear();
     return res;

@@ -30,6 +30,9 @@ CsvCountCheck ValidateCsvCount(const QString& text, const Texts& texts);
 // sourceLine without its line end (see ReportSourceLine).
 QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, const Texts& texts,
                      const CsvOptions& options, const QString& sourceLine);
+// The same text as the file's bytes: EncodeWindows1252(BuildCsvText(...)).
+QByteArray CsvFileBytes(const MeasurementStore& store, const DeviceIdentity& id, const Texts& texts,
+                        const CsvOptions& options, const QString& sourceLine);
 
 // MessDataPath() + "/" + SafeFileName(serial), created when missing; empty on failure.
 QString CsvFolder(const DeviceIdentity& id, QString* error = nullptr);

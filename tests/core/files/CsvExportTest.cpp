@@ -1,6 +1,7 @@
 #include "TempEnv.h"
 
 #include "app/AppInfo.h"
+#include "app/TextCodec.h"
 #include "app/Texts.h"
 #include "files/CsvExport.h"
 
@@ -115,4 +116,30 @@ TEST_F(CsvTest, FileNameFolderAndAtomicWrite)
     QFile f(res.path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().startsWith("Online (7)\r\nDatum/Uhrzeit;Messwert1;"));
+}
+
+// The file's lines pass through small blocks on their way into its bytes: a
+// full table crosses many block edges, and characters outside Latin-1 (a unit
+// in Greek, a date in another script) may stand at any of them.
+TEST_F(CsvTest, FileBytesAreTheTextEncodedForEveryTableLength)
+{
+    for (const int rows : {0, 1, 90, MeasurementStore::MaxRows}) {
+        store.ClearTable();
+        for (int i = 1; i <= rows; ++i) {
+            MeasurementRow& r = store.row(i);
+            r.Number = i;
+            r.Value = 40 + (i * 37) % 900 * 0.25;
+            r.Unit = i % 7 == 0 ? QStringLiteral("μm") : QStringLiteral("µm");
+            r.DateText = i % 13 == 0 ? QStringLiteral("١٥.٠٧.٢٠٢٤") : QStringLiteral("15.07.2024");
+            r.TimeText = QStringLiteral("12:30:0%1").arg(i % 10);
+        }
+        for (const int perLine : {1, 7, 19}) {
+            CsvOptions o;
+            o.valuesPerLine = perLine;
+            o.minimum = o.maximum = o.mean = perLine != 1;
+            const QString source = QStringLiteral("Speicher M1 (%1) (Serie)").arg(rows);
+            EXPECT_EQ(CsvFileBytes(store, id, texts, o, source), EncodeWindows1252(BuildCsvText(store, id, texts, o, source)))
+                << rows << " rows, " << perLine << " per line";
+        }
+    }
 }

@@ -133,8 +133,9 @@ TEST(TextExportBytes, MesAndCsvFilesAreWhatTheyWere)
         all.minimum = all.maximum = all.mean = true;
         CsvOptions one;
         const QString source = QStringLiteral("Speicher M1 (90) (Serie)");
-        const QByteArray csv = EncodeWindows1252(BuildCsvText(store, id, texts, all, source))
-            + EncodeWindows1252(BuildCsvText(store, id, texts, one, source));
+        const QByteArray csv = CsvFileBytes(store, id, texts, all, source) + CsvFileBytes(store, id, texts, one, source);
+        EXPECT_EQ(EncodeWindows1252(BuildCsvText(store, id, texts, all, source)), CsvFileBytes(store, id, texts, all, source))
+            << c.name;
 
         const QString base = QString::fromLatin1(c.name);
         for (const auto& [ext, bytes] : {std::pair{QStringLiteral(".mes"), mes}, std::pair{QStringLiteral(".csv"), csv}}) {
