@@ -22,12 +22,10 @@ MeasurementRow& MeasurementStore::row(int table, int i)
     return m_tables[static_cast<size_t>(table)][static_cast<size_t>(i)];
 }
 
-const MeasurementRow& MeasurementStore::row(int table, int i) const
+const MeasurementRow& MeasurementStore::emptyRow()
 {
     static const MeasurementRow empty;
-    if (!validTable(table) || !validRow(i))
-        return empty;
-    return m_tables[static_cast<size_t>(table)][static_cast<size_t>(i)];
+    return empty;
 }
 
 void MeasurementStore::ClearTable(int table)

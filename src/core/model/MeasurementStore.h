@@ -54,7 +54,13 @@ public:
     // outside the tables: reads give an empty row, writes land in a scratch
     // row that is discarded.
     MeasurementRow& row(int table, int i);
-    const MeasurementRow& row(int table, int i) const;
+    // Inline: every file and report reads thousands of rows through it.
+    const MeasurementRow& row(int table, int i) const
+    {
+        if (!validTable(table) || !validRow(i))
+            return emptyRow();
+        return m_tables[static_cast<size_t>(table)][static_cast<size_t>(i)];
+    }
     MeasurementRow& row(int i) { return row(TableIndex, i); }
     const MeasurementRow& row(int i) const { return row(TableIndex, i); }
 
@@ -69,6 +75,7 @@ public:
     int countRows() const { return countRows(TableIndex); }
 
 private:
+    static const MeasurementRow& emptyRow();
     std::array<std::vector<MeasurementRow>, TableCount> m_tables;
     MeasurementRow m_scratch;
     // Per table, the rows handed out for writing since the last clear:
