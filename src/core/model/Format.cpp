@@ -22,13 +22,16 @@ constexpr int kMaxDecimals = 15;
 // False where RoundTo leaves the value as it is.
 bool RoundScaled(double value, int decimals, double* whole)
 {
-    if (!std::isfinite(value))
-        return false;
     const double x = value * kPow10[decimals];
-    // Beyond 2^52 every double is a whole number: nothing to round.
-    if (!std::isfinite(x) || std::fabs(x) >= 4503599627370496.0)
+    // Beyond 2^52 every double is a whole number: nothing to round. The test
+    // also refuses NaN and infinities (of the value or of its scaling).
+    if (!(std::fabs(x) < 4503599627370496.0))
         return false;
-    const double lower = std::floor(x);
+    // floor(x), through a 64-bit integer (exact below 2^52): the library's
+    // floor is a call or a long sequence without SSE4.1.
+    double lower = static_cast<double>(static_cast<long long>(x));
+    if (lower > x)
+        lower -= 1.0;
     const double frac = x - lower;
     // A decimal half such as 2.675 is stored as 2.67499999999999982236431605997495353221893310546875;
     // scaled, it lands a few ulps beside .5. Such values count as the half the
