@@ -261,13 +261,6 @@ QString GeneralFixed(double value, int decimals, QChar point)
     return text;
 }
 
-// Ausrichten(kWidth, text) appended.
-void AppendRightAligned(LineBuffer& out, QStringView text)
-{
-    AppendBlanks(out, kWidth - text.size());
-    AppendText(out, text);
-}
-
 } // namespace
 
 double RoundTo(double value, int decimals)
@@ -426,9 +419,7 @@ FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity
 {
     FormatResult out;
     ValueFormatter f(id, DecimalSeparator(QLocale()));
-    LineBuffer text;
-    AppendRightAligned(text, f.text(value, unit, &out.RoundedValue, &out.decimals));
-    out.FormattedValue = TextOf(text).toString();
+    out.FormattedValue = Ausrichten(kWidth, f.text(value, unit, &out.RoundedValue, &out.decimals).toString());
     return out;
 }
 

@@ -4,7 +4,6 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
-#include <QVarLengthArray>
 
 namespace oxel {
 
@@ -21,17 +20,6 @@ struct FormatResult {
 // format with that many decimals, at most 15), or "Stat". Pure: the result
 // depends on the arguments only.
 FormatResult FormatValue(double value, const QString& unit, const DeviceIdentity& id);
-// A line of a file being written, on the stack for lines of usual length:
-// appending to it is inline, where every QString append is a call (files
-// have thousands of lines of a dozen pieces).
-using LineBuffer = QVarLengthArray<char16_t, 256>;
-inline void AppendText(LineBuffer& line, QStringView text) { line.append(text.utf16(), text.size()); }
-inline void AppendBlanks(LineBuffer& line, qsizetype n)
-{
-    for (; n > 0; --n)
-        line.append(u' ');
-}
-inline QStringView TextOf(const LineBuffer& line) { return QStringView(line.data(), line.size()); }
 // QStringView::trimmed, settled inline for the usual text that starts and
 // ends with a character no blank can be (dates, times and units of every
 // row): printable ASCII, or U+00A1..U+167F, where Unicode has no space.
