@@ -195,6 +195,19 @@ public:
         return true;
     }
 
+    // Connect pressed while unsaved Online readings are shown, and the
+    // discard question answered No: asked once, no connection window.
+    void declineDiscardOnConnect()
+    {
+        prompts.messages.clear();
+        prompts.answers = {QMessageBox::No};
+        QTest::mouseClick(get<QPushButton>("cmdConnect"), Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages.first().text.endsWith(QStringLiteral("Ungespeicherte Messwerte verwerfen?")));
+        QTest::qWait(100);
+        QVERIFY(!ble()->isVisible());
+    }
+
     // A memory of 3000 readings (about 48 KB: 1500 blocks) named m090 on
     // the file-scheme instrument, before connecting.
     void addLongMemory(const QString& address)

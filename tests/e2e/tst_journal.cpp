@@ -286,13 +286,7 @@ void tst_journal::restoredReadingsAreAskedForBeforeConnecting()
     QVERIFY(waitUntil([&] { return app.ctx->store.countRows(Online) == 3; }));
     QCOMPARE(app.prompts.messages.size(), 1);
 
-    app.prompts.messages.clear();
-    app.prompts.answers = {QMessageBox::No};
-    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
-    QCOMPARE(app.prompts.messages.size(), 1);
-    QVERIFY(app.prompts.messages.first().text.endsWith(QStringLiteral("Ungespeicherte Messwerte verwerfen?")));
-    QTest::qWait(100);
-    QVERIFY(!app.ble()->isVisible());
+    app.declineDiscardOnConnect();
     QCOMPARE(app.ctx->store.countRows(Online), 3);
     QCOMPARE(LiveJournal().leftoverRows(), 3);
 

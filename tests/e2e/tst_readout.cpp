@@ -916,13 +916,7 @@ void tst_readout::unsavedReadingsAreNotDroppedWithoutAsking()
     // Disconnect, then connect again through the connection window.
     QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !app.window->link().isConnected(); }));
-    app.prompts.messages.clear();
-    app.prompts.answers = {QMessageBox::No};
-    QTest::mouseClick(app.get<QPushButton>("cmdConnect"), Qt::LeftButton);
-    QCOMPARE(app.prompts.messages.size(), 1);
-    QVERIFY(app.prompts.messages.first().text.endsWith(QStringLiteral("Ungespeicherte Messwerte verwerfen?")));
-    QTest::qWait(100);
-    QVERIFY(!app.ble()->isVisible());
+    app.declineDiscardOnConnect();
     QCOMPARE(app.rows(), 2);
 
     // Saved: connecting again asks nothing.

@@ -1,6 +1,9 @@
 #pragma once
 // Writing the lines of texts with thousands of rows (reports, .mes and CSV
 // files) in place at the end of a QString.
+#include "app/TextCodec.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -10,17 +13,35 @@ namespace oxel {
 
 // The end of a text, grown in large steps; lines are written into room made
 // for them and the text is cut to what was written when the tail ends.
+// Given a file's bytes as well, the lines pass through the text in blocks
+// into those Windows-1252 bytes instead: the whole table as UTF-16 would be
+// twice the file, written and read again.
 class TextTail {
 public:
-    explicit TextTail(QString& text)
+    explicit TextTail(QString& text, QByteArray* bytes = nullptr)
         : m_text(text)
+        , m_bytes(bytes)
         , m_used(text.size())
     {
     }
-    ~TextTail() { m_text.resize(m_used); }
+    ~TextTail()
+    {
+        passOn(0);
+        m_text.resize(m_used);
+    }
     TextTail(const TextTail&) = delete;
     TextTail& operator=(const TextTail&) = delete;
 
+    // About n more units to come, all told.
+    void expect(qsizetype n)
+    {
+        if (m_bytes) {
+            m_bytes->reserve(m_bytes->size() + n);
+            m_text.reserve(m_used + Block + 512);
+        } else {
+            m_text.reserve(m_used + n);
+        }
+    }
     // Units a Cursor may write beyond what it was asked to (blanks go in
     // eights).
     static constexpr qsizetype Slack = 8;
@@ -33,13 +54,21 @@ public:
     }
     // The end of what was written into the last room.
     void wrote(const char16_t* end) { m_used = end - reinterpret_cast<const char16_t*>(m_text.constData()); }
-    // The whole text as written so far, and forgetting it (for texts passed
-    // on in pieces).
-    QStringView written() const { return QStringView(m_text.constData(), m_used); }
-    void clear() { m_used = 0; }
+    // After a line: a full block goes on into the bytes.
+    void lineDone() { passOn(Block); }
 
 private:
+    static constexpr qsizetype Block = 4096;
+    void passOn(qsizetype atLeast)
+    {
+        if (m_bytes && m_used > 0 && m_used >= atLeast) {
+            AppendWindows1252(*m_bytes, QStringView(m_text.constData(), m_used));
+            m_used = 0;
+        }
+    }
+
     QString& m_text;
+    QByteArray* m_bytes;
     qsizetype m_used;
 };
 

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
-#include <limits>
 
 namespace oxel {
 
@@ -51,16 +50,11 @@ QString csvHead(const Texts& texts, const CsvOptions& options, const QString& so
     return out;
 }
 
-// The value lines, each ending in CR LF. Whenever `out` holds `block` units
-// or more, `flush` takes them and `out` is emptied; what is left at the end
-// stays in `out`.
-template <class Flush>
-void appendCsvRows(QString& out, const MeasurementStore& store, const DeviceIdentity& id, const CsvOptions& options,
-                   qsizetype block, Flush flush)
+// The value lines, each ending in CR LF.
+void appendCsvRows(TextTail& tail, const MeasurementStore& store, const DeviceIdentity& id, const CsvOptions& options)
 {
     const int n = std::max(1, options.valuesPerLine);
-    out.reserve(out.size() + std::min<qsizetype>(block + 512, 16 * MeasurementStore::MaxRows));
-    TextTail tail(out);
+    tail.expect(16 * MeasurementStore::MaxRows);
     const int t = store.TableIndex;
     ValueFormatter values(id, DecimalSeparator());
     auto appendValue = [&](double value, const QString& unit) {
@@ -114,10 +108,7 @@ void appendCsvRows(QString& out, const MeasurementStore& store, const DeviceIden
         end.put(u'\r');
         end.put(u'\n');
         tail.wrote(end.p);
-        if (tail.written().size() >= block) {
-            flush(tail.written());
-            tail.clear();
-        }
+        tail.lineDone();
     }
 }
 
@@ -127,7 +118,10 @@ QString BuildCsvText(const MeasurementStore& store, const DeviceIdentity& id, co
                      const CsvOptions& options, const QString& sourceLine)
 {
     QString out = csvHead(texts, options, sourceLine);
-    appendCsvRows(out, store, id, options, std::numeric_limits<qsizetype>::max(), [](QStringView) {});
+    {
+        TextTail tail(out);
+        appendCsvRows(tail, store, id, options);
+    }
     out += QStringLiteral("\r\n");
     return out;
 }
@@ -136,13 +130,11 @@ QByteArray CsvFileBytes(const MeasurementStore& store, const DeviceIdentity& id,
                         const CsvOptions& options, const QString& sourceLine)
 {
     QByteArray out = EncodeWindows1252(csvHead(texts, options, sourceLine));
-    out.reserve(out.size() + 16 * MeasurementStore::MaxRows);
-    // Lines pass through a small block on their way into the bytes, as the
-    // .mes rows do.
-    QString text;
-    auto encode = [&out](QStringView piece) { AppendWindows1252(out, piece); };
-    appendCsvRows(text, store, id, options, 4096, encode);
-    encode(text);
+    {
+        QString text;
+        TextTail tail(text, &out);
+        appendCsvRows(tail, store, id, options);
+    }
     out += "\r\n";
     return out;
 }

@@ -10,7 +10,6 @@
 #include "table/Statistics.h"
 
 #include <QTime>
-#include <limits>
 #include <utility>
 
 namespace oxel {
@@ -250,25 +249,18 @@ bool reportHead(QChar mode, ReportInputs& in, QString& out)
     return true;
 }
 
-// The value rows. Whenever `out` holds `block` units or more, `flush` takes
-// them and `out` is emptied; what is left at the end stays in `out`.
-template <class Flush>
-void appendValueRows(QString& out, ReportInputs& in, bool dateLayout, qsizetype block, Flush flush)
+void appendValueRows(TextTail& out, ReportInputs& in, bool dateLayout)
 {
     const int t = in.store.TableIndex;
     const QLocale dateLocale = in.texts.dateLocale();
-    out.reserve(out.size() + std::min<qsizetype>(block + 512, 64 * MeasurementStore::MaxRows));
+    out.expect(64 * MeasurementStore::MaxRows);
     ValueFormatter values(in.id, DecimalSeparator());
-    TextTail tail(out);
     for (int i = 1; i <= MeasurementStore::MaxRows; ++i) {
         const MeasurementRow& r = std::as_const(in.store).row(t, i);
         if (r.Value == 0 && r.Number <= 0)
             break;
-        appendValueRow(tail, r, dateLayout, dateLocale, values);
-        if (tail.written().size() >= block) {
-            flush(tail.written());
-            tail.clear();
-        }
+        appendValueRow(out, r, dateLayout, dateLocale, values);
+        out.lineDone();
     }
 }
 
@@ -278,8 +270,10 @@ QString BuildReportText(QChar mode, ReportInputs& in)
 {
     const bool dateLayout = ReportDateLayout(in.id, in.store, in.store.TableIndex);
     QString out;
-    if (reportHead(mode, in, out))
-        appendValueRows(out, in, dateLayout, std::numeric_limits<qsizetype>::max(), [](QStringView) {});
+    if (reportHead(mode, in, out)) {
+        TextTail tail(out);
+        appendValueRows(tail, in, dateLayout);
+    }
     return out;
 }
 
@@ -290,13 +284,9 @@ QByteArray ReportFileBytes(QChar mode, ReportInputs& in)
     const bool rows = reportHead(mode, in, text);
     QByteArray out = EncodeWindows1252(text);
     if (rows) {
-        // Rows pass through a small block on their way into the bytes: the
-        // whole table as UTF-16 would be twice the file, written and read again.
-        out.reserve(out.size() + 64 * MeasurementStore::MaxRows);
         text.truncate(0);
-        auto encode = [&out](QStringView piece) { AppendWindows1252(out, piece); };
-        appendValueRows(text, in, dateLayout, 4096, encode);
-        encode(text);
+        TextTail tail(text, &out);
+        appendValueRows(tail, in, dateLayout);
     }
     return out;
 }
